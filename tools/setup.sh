@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Brings a Debian 12 machine to the point where the project builds: the Debian packages that are
+# missing, JUCE's module sources, and a configured build tree. Each step is skipped when done.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${KX_BUILD_DIR:-build}
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config              # toolchain
+  libgtest-dev libbenchmark-dev                        # tests and benchmarks
+  libasound2-dev libfreetype-dev libfontconfig1-dev    # JUCE: audio devices, fonts
+  libpng-dev libjpeg-dev zlib1g-dev libflac-dev        # JUCE: images, compression, FLAC files
+  libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+tools/fetch-juce.sh "$build_dir/_deps/juce"
+echo "setup: JUCE modules $(cat "$build_dir/_deps/juce/.version")" >&2
+
+if [[ ! -f $build_dir/build.ninja ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_WERROR=ON \
+        -DKX_JUCE_DIR="$PWD/$build_dir/_deps/juce" >/dev/null
+fi
