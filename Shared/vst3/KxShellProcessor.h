@@ -1,0 +1,98 @@
+#pragma once
+
+#include "KxConfig.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace kx
+{
+
+// The processor the host talks to, the same for every edition: it builds the host parameters from
+// the edition's description, feeds the engine each block with a parameter snapshot and the
+// transport, and measures what comes out. It makes no sound of its own.
+class ShellProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    ShellProcessor();                       // the edition's own description
+    explicit ShellProcessor (Config description);
+    ~ShellProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout (Config const& description);
+
+    juce::String const getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    juce::String const getProgramName (int) override { return {}; }
+    void changeProgramName (int, juce::String const&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (void const* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (BusesLayout const& layouts) const override;
+
+    // Read by the editor (and the tests).
+    Config const& description() const noexcept { return config; }
+    juce::AudioProcessorValueTreeState& parameters() noexcept { return apvts; }
+    Engine& soundEngine() noexcept { return *engine; }
+    juce::String faceStoredText() const;
+    void setFaceStoredText (juce::String const& text);   // cut to 8000 code points
+
+    std::atomic<float> peak { 0.0f };        // largest |output| since the editor last took it
+    std::atomic<float> rms { 0.0f };         // RMS of the last block
+    std::atomic<float> hostBpm { 120.0f };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> hostHasPosition { false };
+    std::atomic<double> hostPpq { 0.0 };
+    std::atomic<int> stateGeneration { 0 };  // raised by one per loaded state
+    std::atomic<double> editorScale { 0.0 }; // 0 until an editor stores one
+
+    static constexpr int maxFaceTextLength = 8000;
+
+private:
+    friend struct ShellProcessorTestAccess;   // lets the tests run the timer's work directly
+
+    static constexpr char const* stateTag = "KXPLUGIN";
+
+    ShellProcessor (Config busesSource, Config description);
+    static BusesProperties busesFor (Config const& description);
+    void timerCallback() override;
+    void copyValues (float* into) const noexcept;
+    std::vector<float> freshSnapshot() const;
+    bool bypassSwitchedOn() const noexcept;
+    HostInfo readTransport();
+    bool copySidechain (juce::AudioBuffer<float> const& buffer, int numSamples);
+    void delayUntouched (juce::AudioBuffer<float> const& buffer, int channels, int numSamples) noexcept;
+    void crossfadeAndMeasure (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+
+    Config config;
+    juce::AudioProcessorValueTreeState apvts;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::atomic<float>*> values;
+    std::vector<float> snapshot;
+    juce::AudioParameterBool* bypassParam = nullptr;
+    int bypassIndex = -1;
+    juce::CriticalSection faceLock;
+    juce::String faceText;
+    juce::AudioBuffer<float> dry, side, delayLine;
+    int delayPos = 0;
+    float bypassGain = 0.0f;
+    float bypassStep = 0.001f;
+    std::atomic<bool> prepared { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellProcessor)
+};
+
+} // namespace kx
