@@ -1,0 +1,5 @@
+#pragma once
+
+// The effect frame that every effect engine of the series is built on.
+#include "KxEngine.h"
+#include "KxFxProcessor.h"

@@ -1,0 +1,311 @@
+#include "KxFxProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kx::fx
+{
+namespace
+{
+
+constexpr double GLIDE_SECONDS = 0.020;   // mix, output level and bypass
+constexpr double GATE_SECONDS = 0.010;    // fade around a change of delay
+constexpr double SNAP = 1e-5;             // a glide this close to its target lands on it
+constexpr double TINY = 1e-20;            // below this a sample is denormal dust
+constexpr double BAD_OUTPUT = 1e9;        // no sound of ours reaches this
+
+// NaN and dust become silence; anything hotter than LIMIT is held at it.
+inline double clean (float x) noexcept
+{
+    double const v = x;
+    if (! (std::abs (v) >= TINY))
+        return 0.0;
+    return std::clamp (v, -LIMIT, LIMIT);
+}
+
+inline double glide (double from, double to, double k) noexcept
+{
+    double const next = from + (to - from) * k;
+    return std::abs (to - next) < SNAP ? to : next;
+}
+
+inline double ease (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
+
+inline void raise (std::atomic<float>& peak, double value) noexcept
+{
+    auto const v = static_cast<float> (value);
+    if (v > peak.load (std::memory_order_relaxed))
+        peak.store (v, std::memory_order_relaxed);
+}
+
+} // namespace
+
+Processor::Processor (Layout l)
+    : layout (l),
+      settingsCopy ((size_t) std::max (0, l.count), 0.0f),
+      previousSettings ((size_t) std::max (0, l.count), 0.0f)
+{
+    p = settingsCopy.data();
+}
+
+void Processor::prepare (double sampleRate, int, int)
+{
+    fs = sampleRate;
+    ready = started = false;
+    mix = gain = 1.0;
+    byp = 0.0;
+    gate = 1.0;
+    lat = wait = dpos = 0;
+    inAcc = outAcc = 0.0;
+
+    dryLineL.assign ((size_t) DLEN, 0.0f);
+    dryLineR.assign ((size_t) DLEN, 0.0f);
+    std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
+    p = settingsCopy.data();
+
+    start();
+    reset();
+
+    latency.exchange (0);
+    busyTime = audioTime = 0.0;
+}
+
+void Processor::process (juce::AudioBuffer<float>& buffer, float const* settings, HostInfo const& info)
+{
+    int const total = buffer.getNumSamples();
+    if (total <= 0 || buffer.getNumChannels() <= 0 || dryLineL.empty())
+        return;
+
+    auto const began = juce::Time::getHighResolutionTicks();
+    host = info;
+    float* L = buffer.getWritePointer (0);
+    float* R = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    size_t const bytes = settingsCopy.size() * sizeof (float);
+    if (settings != nullptr && bytes > 0)
+        std::memcpy (settingsCopy.data(), settings, bytes);
+    else
+        std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
+    p = settingsCopy.data();
+
+    if (! ready)
+    {
+        auto const t = targets();
+        mix = t.mix;
+        gain = t.gain;
+        byp = t.byp;
+        ready = true;
+        previousSettings = settingsCopy;   // same size: copies, never allocates
+        changed();
+    }
+    else if (bytes > 0 && std::memcmp (settingsCopy.data(), previousSettings.data(), bytes) != 0)
+    {
+        previousSettings = settingsCopy;
+        changed();
+    }
+
+    for (int offset = 0; offset < total; offset += BLOCK)
+    {
+        int const m = std::min (BLOCK, total - offset);
+        render (L + offset, R != nullptr ? R + offset : nullptr, m, offset);
+        if (host.playing && host.hasPosition)
+            host.ppq += m / fs * host.bpm / 60.0;
+    }
+
+    sideSrcL = sideSrcR = nullptr;
+
+    busyTime += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - began);
+    audioTime += total / fs;
+    if (audioTime >= 1.0)
+    {
+        load.store (static_cast<float> (busyTime / audioTime), std::memory_order_relaxed);
+        busyTime = audioTime = 0.0;
+    }
+}
+
+Processor::Targets Processor::targets() const noexcept
+{
+    double const mixPercent = layout.fixedMix >= 0.0 ? layout.fixedMix
+                            : layout.mixIndex >= 0   ? (double) p[layout.mixIndex]
+                                                     : 100.0;
+    double const outDb = layout.outIndex >= 0 ? (double) p[layout.outIndex] : 0.0;
+    bool const bypassed = layout.bypassIndex >= 0 && p[layout.bypassIndex] > 0.5f;
+    return { mixPercent / 100.0, std::pow (10.0, outDb / 20.0), bypassed ? 1.0 : 0.0 };
+}
+
+void Processor::render (float* L, float* R, int n, int offset)
+{
+    hasSide = sideSrcL != nullptr;
+    if (hasSide)
+    {
+        float const* srcR = sideSrcR != nullptr ? sideSrcR : sideSrcL;
+        for (int i = 0; i < n; ++i)
+        {
+            sideL[i] = clean (sideSrcL[offset + i]);
+            sideR[i] = clean (srcR[offset + i]);
+        }
+    }
+    else
+    {
+        std::fill_n (sideL, n, 0.0);
+        std::fill_n (sideR, n, 0.0);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        workL[i] = clean (L[i]);
+        workR[i] = R != nullptr ? clean (R[i]) : workL[i];
+        inAcc = std::max ({ inAcc, std::abs (workL[i]), std::abs (workR[i]) });
+    }
+
+    double const gate0 = gate;
+    stepGate (n);
+    double const gate1 = gate;
+
+    // The untouched signal, late by exactly the engine's delay.
+    for (int i = 0; i < n; ++i)
+    {
+        int const w = (dpos + i) & DMASK;
+        dryLineL[(size_t) w] = static_cast<float> (workL[i]);
+        dryLineR[(size_t) w] = static_cast<float> (workR[i]);
+        int const r = (dpos + i - lat) & DMASK;
+        dryL[i] = dryLineL[(size_t) r];
+        dryR[i] = dryLineR[(size_t) r];
+    }
+    dpos = (dpos + n) & DMASK;
+
+    run (workL, workR, n);
+
+    auto const t = targets();
+    double const k = 1.0 - std::exp (-n / (fs * GLIDE_SECONDS));
+    double const m0 = mix, g0 = gain, b0 = byp;
+    double const m1 = mix = glide (m0, t.mix, k);
+    double const g1 = gain = glide (g0, t.gain, k);
+    double const b1 = byp = glide (b0, t.byp, k);
+
+    bool bad = false;
+    for (int i = 0; i < n; ++i)
+    {
+        double const f = (i + 1) / (double) n;
+        double const b = b0 + (b1 - b0) * f;
+        double const wet = (m0 + (m1 - m0) * f) * (1.0 - b);
+        double const level = g0 + (g1 - g0) * f;
+        double const g = (level + b * (1.0 - level)) * ease (gate0 + (gate1 - gate0) * f);
+
+        double l = (dryL[i] + wet * (workL[i] - dryL[i])) * g;
+        double r = (dryR[i] + wet * (workR[i] - dryR[i])) * g;
+        if (! (std::abs (l) < BAD_OUTPUT && std::abs (r) < BAD_OUTPUT))
+        {
+            l = r = 0.0;
+            bad = true;
+        }
+
+        L[i] = static_cast<float> (l);
+        if (R != nullptr)
+            R[i] = static_cast<float> (r);
+        outAcc = std::max ({ outAcc, std::abs (l), std::abs (r) });
+    }
+
+    if (bad)
+    {
+        reset();
+        clearDryLines();
+        if (! std::isfinite (mix)) mix = 1.0;
+        if (! std::isfinite (gain)) gain = 1.0;
+        if (! std::isfinite (byp)) byp = 0.0;
+    }
+
+    raise (inPk, inAcc);
+    raise (outPk, outAcc);
+    after (L, R != nullptr ? R : L, n);
+    inAcc = outAcc = 0.0;
+    liveCount.fetch_add (1, std::memory_order_relaxed);
+    spanCount.fetch_add (n, std::memory_order_relaxed);
+}
+
+// A change of delay is made only behind a closed gate: fade down, switch and clear, hold while the
+// emptied dry lines fill again, fade up. The very first sub-block simply starts with the delay.
+void Processor::stepGate (int n)
+{
+    double const step = n / (fs * GATE_SECONDS);
+    int const want = std::clamp (latencyFor(), 0, MAX_LATENCY);
+    if (wait > 0)
+        wait = std::max (0, wait - n);
+
+    if (want == lat)
+    {
+        gate = wait > 0 ? std::max (0.0, gate - step) : std::min (1.0, gate + step);
+    }
+    else if (gate != 0.0 && started)
+    {
+        gate = std::max (0.0, gate - step);
+    }
+    else
+    {
+        lat = want;
+        latency.store (want);
+        wait = started ? want : 0;
+        reset();
+        clearDryLines();
+        gate = started ? 0.0 : 1.0;
+    }
+    started = true;
+}
+
+void Processor::clearDryLines() noexcept
+{
+    std::fill (dryLineL.begin(), dryLineL.end(), 0.0f);
+    std::fill (dryLineR.begin(), dryLineR.end(), 0.0f);
+}
+
+int Processor::latencySamples() const
+{
+    return latency.load();
+}
+
+int Processor::latencyHint (float const* settings)
+{
+    size_t const bytes = settingsCopy.size() * sizeof (float);
+    if (settings != nullptr && bytes > 0)
+        std::memcpy (settingsCopy.data(), settings, bytes);
+    else
+        std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
+    p = settingsCopy.data();
+    changed();
+    int const want = latencyFor();
+    std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
+
+    int const limited = std::clamp (want, 0, MAX_LATENCY);
+    latency.store (limited);
+    return limited;
+}
+
+void Processor::report (juce::DynamicObject& out)
+{
+    out.setProperty ("type", "meter");
+    out.setProperty ("inPk", (double) inPk.exchange (0.0f));
+    out.setProperty ("outPk", (double) outPk.exchange (0.0f));
+    out.setProperty ("latency", latency.load());
+    out.setProperty ("load", (double) load.load (std::memory_order_relaxed));
+    out.setProperty ("overruns", 0);
+    out.setProperty ("sr", fs);
+    out.setProperty ("live", liveCount.exchange (0) > 0);
+    out.setProperty ("span", spanCount.exchange (0));
+    extra (out);
+}
+
+void Processor::setSidechain (float const* left, float const* right)
+{
+    sideSrcL = left;
+    sideSrcR = right;
+}
+
+void Processor::message (juce::var const& msg)
+{
+    if (msg["type"].toString() == "set")
+        faceSetting (msg["k"].toString(), msg["v"]);
+    else
+        other (msg);
+}
+
+} // namespace kx::fx
