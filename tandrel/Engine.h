@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Chorus.h"
+#include "FxParams.h"
+#include "Flanger.h"
+#include "Octave.h"
+#include "Phaser.h"
+#include "Rotary.h"
+#include "Tremolo.h"
+#include "Vibrato.h"
+
+#include "../Shared/vst3/KxFxProcessor.h"
+
+#include <array>
+#include <cmath>
+
+namespace tandrel
+{
+
+// The full board: Octave -> Phaser -> Flanger -> Chorus -> Vibrato -> Tremolo -> Rotary, each with
+// its own switch, run on the frame's cleaned sub-blocks in inner blocks of 32 samples. The frame
+// keeps the untouched signal, the mix, the output level and the bypass; the board makes the chain,
+// and eases its own output around the Octave's change of delay, which the frame then makes.
+class Engine : public kx::fx::Processor
+{
+public:
+    Engine();
+
+    double tailSeconds (float const* settings) const override;
+
+    // Everything back to rest: lines silent, memories zero, every effect faded out.
+    void clearAll() noexcept;
+
+protected:
+    void start() override;
+    void reset() override;
+    int latencyFor() override;
+    void run (double* L, double* R, int n) override;
+    void extra (juce::DynamicObject& out) override;
+
+private:
+    static constexpr int INNER = 32;
+
+    void updateRates() noexcept;
+    bool planEase (int n) noexcept;
+    int wantedDelay() const noexcept { return p[fxp::ocOn] > 0.5f ? ocLat : 0; }
+    bool octaveInCircuit() const noexcept { return lat > 0 && lat == ocLat; }
+    // How long the board stays down after the frame has made a change to `delay`: while the
+    // frame's dry lines refill and its gate comes back up.
+    int holdFor (int delay) const noexcept { return delay + (int) std::ceil (0.004 * fs) + 256; }
+    void checkRunaway() noexcept;
+    void publish() noexcept;
+
+    Octave octave;
+    Phaser phaser;
+    Flanger flanger;
+    Chorus chorus;
+    Vibrato vibrato;
+    Tremolo tremolo;
+    Rotary rotary;
+
+    double kFull = 0.0, kc = 0.0;       // 20 ms glide over a whole inner block, and this block's
+    double ksFull = 0.0, ks = 0.0;      // the same for 60 ms
+    double fstep = 0.0;
+    double rtPh = 0.5, rtFl = 0.25, rtCh = 0.6, rtVb = 5.5, rtTr = 5.0;
+
+    // The Octave's change of delay, shared with the frame.
+    int ocLat = 0;
+    int latSeen = 0;
+    int latAsk = 0;
+    bool swReady = false;
+    bool swAsked = false;
+    int swHold = 0;
+    double swG = 1.0;
+    double swK[kx::fx::BLOCK] {};
+
+    // The values for the page: written by the audio thread when it gets the lock at once, published
+    // by the message thread.
+    static constexpr int REPORT_SIZE = 23;
+    std::array<float, REPORT_SIZE> pending {}, published {};
+    bool fresh = false;
+    juce::SpinLock reportLock;
+};
+
+} // namespace tandrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+#include "dsp/InnerBlock.h"
+#include "dsp/Lfo.h"
+#include "dsp/SwitchFade.h"
+
+namespace tandrel
+{
+
+// A very short moving delay against the sound itself, with a damped feedback loop. For now the
+// stage keeps its line filled, switches, fades and runs its LFO, but passes its input unchanged.
+struct Flanger : dsp::SwitchFade, dsp::Lfo
+{
+    dsp::LinePair line;                 // bl, br and the newest position w
+    double man = 2.0;                   // gliding centre delay, ms
+    double dep = 0.0;                   // gliding depth, percent
+    double fb = 0.0;                    // gliding feedback
+    double dry = 1.0, wet = 0.0;
+    double dL = 100.0, dR = 100.0;      // delays at the end of the last block, samples
+    double lpL = 0.0, lpR = 0.0;        // the loop's damping low-pass memories
+    double damp = 0.0;                  // the damping coefficient (9 kHz)
+
+    void start (double fs);
+    void clear() noexcept;
+    void process (dsp::InnerBlock const& b, double targetRate) noexcept;
+
+    void settle() noexcept;
+    double sum() const noexcept { return lpL + lpR + dL + dR + ph + fb; }
+};
+
+} // namespace tandrel

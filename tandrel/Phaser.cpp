@@ -1,0 +1,178 @@
+#include "Phaser.h"
+
+#include "FxParams.h"
+#include "dsp/EqualPower.h"
+#include "dsp/OnePole.h"
+#include "dsp/SoftLimit.h"
+
+#include "../Shared/vst3/KxFxProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tandrel
+{
+namespace
+{
+
+using dsp::glide;
+using std::numbers::pi;
+
+constexpr std::array<int, 4> STAGES { 4, 6, 8, 12 };   // the stage counts of the four options
+
+// One first-order all-pass section: y = a x + z, z = x - a y.
+double allpass (double x, double a, double& z) noexcept
+{
+    double const y = a * x + z;
+    z = x - a * y;
+    return y;
+}
+
+// The chain's outputs after 4, 6, 8 and 12 stages, blended by their weights. Only the first
+// `groups` counts are heard, so the stages past them are not computed.
+double chain (std::array<double, 12>& z, double a, double x, std::array<double, 4> const& wt, size_t groups) noexcept
+{
+    double t = x, acc = 0.0;
+    size_t s = 0;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        for (; s < (size_t) STAGES[g]; ++s)
+            t = allpass (t, a, z[s]);
+        acc += wt[g] * t;
+    }
+    return acc;
+}
+
+// The all-pass coefficient that puts a stage's 90-degree point at fc (kept below 0.45 fs).
+double coefficient (double fc, double fs) noexcept
+{
+    double const t = std::tan (pi * std::min (fc, 0.45 * fs) / fs);
+    return (t - 1.0) / (t + 1.0);
+}
+
+// Keeps the loudness about where it was as FEEDBACK rises.
+double inputScale (double fb) noexcept
+{
+    return 1.0 - 0.5 * fb * fb;
+}
+
+} // namespace
+
+void Phaser::start (double)
+{
+    rate = 0.5;
+    cen = fcL = fcR = 700.0;
+    dep = fb = 0.0;
+    dry = 1.0;
+    wet = 0.0;
+    aL = aR = 0.0;
+    wt = {};
+    clear();
+}
+
+void Phaser::clear() noexcept
+{
+    rest();
+    ph = 0.0;
+    zl = {};
+    zr = {};
+    lastL = lastR = 0.0;
+}
+
+void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
+{
+    bool const on = b.on (fxp::phOn);
+    if (skipped (on))
+        return;     // nothing to keep filled
+    if (fade == 0.0)
+    {
+        zl = {};
+        zr = {};
+        lastL = lastR = 0.0;
+        primed = false;
+    }
+    auto fd = move (on, b.fstep, b.m);
+
+    size_t const chosen = (size_t) b.choice (fxp::phStages, 3);
+    double const cenT = b.at (fxp::phCentre), depT = b.at (fxp::phDepth);
+    double const fbT = b.at (fxp::phFeedback) / 100.0;
+    auto const mix = dsp::equalPower (b.at (fxp::phMix));
+
+    if (! primed)
+    {
+        rate = targetRate;
+        cen = cenT;
+        dep = depT;
+        fb = fbT;
+        dry = mix.dry;
+        wet = mix.wet;
+        wt = {};
+        wt[chosen] = 1.0;
+    }
+
+    advance (targetRate, b.kc, b.m, b.fs);
+    // The centre moves slowly and by ratio: a fast sweep of the corner is a thump.
+    cen *= std::pow (cenT / cen, b.ks);
+    if (std::abs (cen / cenT - 1.0) < 1e-4)
+        cen = cenT;
+    dep = glide (dep, depT, b.kc, 1e-4);
+
+    // A change of the number of stages is a 20 ms blend of the chain's outputs.
+    size_t groups = 1;
+    for (size_t g = 0; g < wt.size(); ++g)
+    {
+        wt[g] = glide (wt[g], g == chosen ? 1.0 : 0.0, b.kc, 1e-4);
+        if (wt[g] != 0.0)
+            groups = g + 1;
+    }
+
+    double const octaves = dep / 100.0 * PH_OCT;
+    auto const corner = [&] (double phase) { return std::clamp (cen * std::exp2 (octaves * std::sin (2.0 * pi * phase)), 20.0, 18000.0); };
+    fcL = corner (ph);
+    fcR = corner (ph + PH_STEREO);
+    double const aL1 = coefficient (fcL, b.fs), aR1 = coefficient (fcR, b.fs);
+    if (! primed)
+    {
+        aL = aL1;
+        aR = aR1;
+        primed = true;
+    }
+
+    double const fb0 = fb, dry0 = dry, wet0 = wet;
+    fb = glide (fb, fbT, b.kc, 1e-5);
+    dry = glide (dry, mix.dry, b.kc, 1e-5);
+    wet = glide (wet, mix.wet, b.kc, 1e-5);
+    dsp::Ramp coefL (aL, aL1, b.m), coefR (aR, aR1, b.m), loop (fb0, fb, b.m),
+              scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
+
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const al = coefL.next(), ar = coefR.next(), f = fd.next(), g = loop.next(), k = scale.next(),
+                     dg = dryG.next(), wg = wetG.next();
+        double const xl = b.L[i], xr = b.R[i];
+
+        // The plain part is taken after the feedback is added, so the notches stay where the
+        // number of stages puts them whatever the FEEDBACK.
+        double const vl = dsp::lim (k * xl + g * lastL);
+        double const vr = dsp::lim (k * xr + g * lastR);
+        lastL = chain (zl, al, vl, wt, groups);
+        lastR = chain (zr, ar, vr, wt, groups);
+
+        b.L[i] = xl + f * (dg * vl + wg * lastL - xl);
+        b.R[i] = xr + f * (dg * vr + wg * lastR - xr);
+    }
+
+    aL = aL1;
+    aR = aR1;
+}
+
+void Phaser::settle() noexcept
+{
+    kx::fx::flush (zl);
+    kx::fx::flush (zr);
+    dsp::settle (lastL);
+    dsp::settle (lastR);
+}
+
+} // namespace tandrel

@@ -1,0 +1,63 @@
+// "Lumenor Tandrel Lite": the full board behind eight host parameters.
+
+#include "Engine.h"
+#include "FxParams.h"
+#include "Plugin.h"
+
+#include "../Shared/vst3/KxConfig.h"
+#include "../Shared/vst3/KxLiteEngine.h"
+
+
+kx::Lite tandrel::liteRecipe()
+{
+    kx::Lite recipe;
+    for (auto const& spec : fxp::list())
+        recipe.fixed.push_back (spec.defaultValue);
+
+    for (int off : { fxp::ocOn, fxp::flOn, fxp::vbOn, fxp::roOn, fxp::sync })
+        recipe.hold (off, 0.0f);
+
+    recipe.link (0, fxp::chOn);
+    recipe.link (1, fxp::chMix);
+    recipe.link (2, fxp::phOn);
+    recipe.link (3, fxp::phMix);
+    recipe.link (4, fxp::trOn);
+    recipe.link (5, fxp::trDepth);
+    recipe.link (6, fxp::mix);
+    recipe.link (7, fxp::bypass);
+    return recipe;
+}
+
+namespace
+{
+
+// The edition's engine: the board driven through the recipe.
+std::unique_ptr<kx::Engine> makeLiteEngine()
+{
+    return std::make_unique<kx::LiteEngine> (tandrel::liteRecipe(), std::make_unique<tandrel::Engine>());
+}
+
+} // namespace
+
+kx::Config kx::describePlugin()
+{
+    Config c;
+    c.editorHeight = 560;
+
+    auto const board = fxp::list();
+    struct Exposed { int position; char const* name; };
+    for (auto [position, name] : { Exposed { fxp::chOn, "Chorus" }, Exposed { fxp::chMix, "Chorus mix" },
+                                   Exposed { fxp::phOn, "Phaser" }, Exposed { fxp::phMix, "Phaser mix" },
+                                   Exposed { fxp::trOn, "Tremolo" }, Exposed { fxp::trDepth, "Tremolo depth" },
+                                   Exposed { fxp::mix, "Mix" }, Exposed { fxp::bypass, "Bypass" } })
+    {
+        auto spec = board[(size_t) position];
+        spec.name = name;
+        c.params.push_back (std::move (spec));
+    }
+
+    c.engineBypass = true;
+    // The embedded page's resource table joins with the editor.
+    c.engineFactory = makeLiteEngine;
+    return c;
+}

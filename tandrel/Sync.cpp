@@ -1,0 +1,35 @@
+#include "Sync.h"
+
+#include <cmath>
+
+namespace tandrel
+{
+
+int divIndex (double bpm, double hz, double lo, double hi)
+{
+    int best = -1;
+    double bestError = 1e9;
+    for (int i = 0; i < (int) DIVS.size(); ++i)
+    {
+        double const f = bpm / 60.0 / DIVS[(size_t) i];
+        if (f < lo * 0.999 || f > hi * 1.001)
+            continue;
+        double const error = std::abs (std::log (f / hz));
+        if (error < bestError)
+        {
+            bestError = error;
+            best = i;
+        }
+    }
+    return best;
+}
+
+double targetRate (bool sync, double bpm, double knobHz, Band band)
+{
+    if (! sync)
+        return knobHz;
+    int const i = divIndex (bpm, knobHz, band.lo, band.hi);
+    return i < 0 ? knobHz : bpm / 60.0 / DIVS[(size_t) i];
+}
+
+} // namespace tandrel

@@ -1,0 +1,99 @@
+#include "Vibrato.h"
+
+#include "FxParams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tandrel
+{
+
+using dsp::glide;
+using std::numbers::pi;
+
+void Vibrato::start (double fs)
+{
+    line.allocate (0.044 * fs + 16);
+    top = VB_MAX * fs;
+    rate = 5.5;
+    clear();
+}
+
+void Vibrato::clear() noexcept
+{
+    line.clear();
+    rest();
+    ph = 0.0;
+    A = d = 0.0;
+    lvl = 1.0;
+    quiet = 0.0;
+}
+
+void Vibrato::process (dsp::InnerBlock const& b, double targetRate) noexcept
+{
+    bool const on = b.on (fxp::vbOn);
+    if (skipped (on))
+    {
+        line.push (b.L, b.R, b.m);
+        return;
+    }
+    if (fade == 0.0)
+    {
+        primed = false;
+        lvl = 0.0;
+        quiet = 0.0;
+    }
+    auto fd = move (on, b.fstep, b.m);
+
+    if (! primed)
+    {
+        rate = targetRate;
+        A = d = 0.0;
+        primed = true;
+    }
+    advance (targetRate, b.kc, b.m, b.fs);
+
+    double const rise = b.at (fxp::vbRise);
+    lvl = rise < 1.0 ? 1.0 : std::min (1.0, lvl + b.m * 1000.0 / (b.fs * rise));
+
+    // The swing whose pitch deviation peaks at that many cents upwards.
+    double const c = b.at (fxp::vbDepth) * lvl;
+    double const seconds = std::min (VB_MAX, (std::exp2 (c / 1200.0) - 1.0) / (2.0 * pi * rate));
+    A = std::min (glide (A, seconds * b.fs, b.kc, 1e-4), top);
+
+    double const d1 = A * (1.0 + std::sin (2.0 * pi * ph));
+    dsp::Ramp delay (d, d1, b.m);
+    double pk = 0.0;
+
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const xl = b.L[i], xr = b.R[i];
+        line.push (xl, xr);
+        double const dl = delay.next(), f = fd.next();
+        pk = std::max (pk, std::abs (xl));
+        b.L[i] = xl + f * (dsp::rd (line.l, line.w, dl) - xl);
+        b.R[i] = xr + f * (dsp::rd (line.r, line.w, dl) - xr);
+    }
+
+    d = d1;
+
+    // A new note after more than 80 ms of silence starts the rise again.
+    if (pk < 0.003)
+    {
+        quiet += b.m;
+    }
+    else if (pk > 0.01)
+    {
+        if (quiet > 0.08 * b.fs)
+            lvl = 0.0;
+        quiet = 0.0;
+    }
+}
+
+double Vibrato::cents (double fs) const noexcept
+{
+    return A > 0.0 ? 1200.0 * std::log2 (1.0 + 2.0 * pi * rate * A / fs) : 0.0;
+}
+
+} // namespace tandrel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tandrel::dsp
+{
+
+// Lines are powers of two, at least 256 samples and at least the wanted length.
+inline int lineSize (double wanted) noexcept
+{
+    int size = 256;
+    while (size < wanted)
+        size *= 2;
+    return size;
+}
+
+// A circular line of 32-bit samples; positions wrap with the mask. Sized (and so allocated) only
+// when the board starts.
+struct DelayLine
+{
+    std::vector<float> s;
+    int mask = 0;
+
+    void allocate (double wanted)
+    {
+        s.assign ((size_t) lineSize (wanted), 0.0f);
+        mask = (int) s.size() - 1;
+    }
+
+    void clear() noexcept { std::fill (s.begin(), s.end(), 0.0f); }
+
+    float& operator[] (int i) noexcept { return s[(size_t) (i & mask)]; }
+    double operator[] (int i) const noexcept { return s[(size_t) (i & mask)]; }
+};
+
+// The line read d samples back from the newest sample at w: four-point Hermite between whole
+// samples, a straight line under one sample (nothing newer exists), exact on whole samples.
+inline double rd (DelayLine const& line, int w, double d) noexcept
+{
+    // Delays are kept inside the line by design; a value that is not a number still must not index
+    // outside it (the board's runaway check clears it at the end of the block).
+    d = std::fmin (std::fmax (d, 0.0), (double) (line.mask - 3));
+
+    int const i = (int) d;
+    double const f = d - i;
+    double const y0 = line[w - i];
+    if (f == 0.0)
+        return y0;
+
+    double const y1 = line[w - i - 1];
+    if (i == 0)
+        return y0 + f * (y1 - y0);
+
+    double const ym = line[w - i + 1];
+    double const y2 = line[w - i - 2];
+    double const c1 = 0.5 * (y1 - ym);
+    double const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    double const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+// A left and a right line written together at one position.
+struct LinePair
+{
+    DelayLine l, r;
+    int w = 0;
+
+    void allocate (double wanted)
+    {
+        l.allocate (wanted);
+        r.allocate (wanted);
+        w = 0;
+    }
+
+    void clear() noexcept
+    {
+        l.clear();
+        r.clear();
+    }
+
+    void push (double xl, double xr) noexcept
+    {
+        w = (w + 1) & l.mask;
+        l[w] = (float) xl;
+        r[w] = (float) xr;
+    }
+
+    // Keeps the line filled while its effect is skipped.
+    void push (double const* L, double const* R, int m) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+            push (L[i], R[i]);
+    }
+};
+
+} // namespace tandrel::dsp

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tandrel::dsp
+{
+
+// A value moving on a straight line across one inner block of m samples, from where it ended the
+// previous block to where it ends this one. The step is taken before each sample uses the value,
+// so the last sample sees the new value.
+struct Ramp
+{
+    double v;
+    double dv;
+
+    Ramp (double from, double to, int m) noexcept : v (from), dv ((to - from) / m) {}
+
+    double next() noexcept { return v += dv; }
+};
+
+} // namespace tandrel::dsp

@@ -1,0 +1,71 @@
+#include "Shared/vst3/KxConfig.h"
+#include "tandrel/Engine.h"
+#include "tandrel/FxParams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+constexpr double FS = 48000.0;
+
+// Stereo sound through `engine` in host blocks of state.range(0) samples at 48 kHz. "realtime" is
+// seconds of audio per second of processing.
+void runEngine (benchmark::State& state, kx::Engine& engine, std::vector<float> const& settings)
+{
+    int const block = (int) state.range (0);
+    engine.prepare (FS, block, 2);
+    engine.latencyHint (settings.data());
+
+    juce::AudioBuffer<float> source (2, block), buffer (2, block);
+    for (int i = 0; i < block; ++i)
+    {
+        source.setSample (0, i, (float) (0.5 * std::sin (2.0 * std::numbers::pi * 220.0 * i / FS)));
+        source.setSample (1, i, (float) (0.5 * std::sin (2.0 * std::numbers::pi * 330.0 * i / FS)));
+    }
+
+    kx::HostInfo const host;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        engine.process (buffer, settings.data(), host);
+        benchmark::ClobberMemory();
+    }
+
+    auto const samples = (double) state.iterations() * block;
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["realtime"] = benchmark::Counter (samples / FS, benchmark::Counter::kIsRate);
+}
+
+// The edition's engine as the host runs it, chorus on.
+void liteChorus (benchmark::State& state)
+{
+    auto const config = kx::describePlugin();
+    auto engine = config.engineFactory();
+    std::vector<float> params;
+    for (auto const& spec : config.params)
+        params.push_back (spec.id == "chOn" ? 1.0f : spec.defaultValue);
+    runEngine (state, *engine, params);
+}
+
+// The full board with chorus and vibrato on.
+void boardChorusVibrato (benchmark::State& state)
+{
+    tandrel::Engine engine;
+    std::vector<float> settings;
+    for (auto const& spec : fxp::list())
+        settings.push_back (spec.defaultValue);
+    settings[fxp::chOn] = 1.0f;
+    settings[fxp::vbOn] = 1.0f;
+    runEngine (state, engine, settings);
+}
+
+} // namespace
+
+BENCHMARK (liteChorus)->Arg (64)->Arg (512);
+BENCHMARK (boardChorusVibrato)->Arg (64)->Arg (512);
+
+BENCHMARK_MAIN();

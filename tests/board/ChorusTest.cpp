@@ -1,0 +1,131 @@
+#include "BoardRig.h"
+
+#include "tandrel/Chorus.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace boardtest;
+
+// The chorus on its own, driven one inner block of 32 silent samples at a time.
+struct ChorusAlone
+{
+    tandrel::Chorus chorus;
+    std::vector<float> s;
+    double L[32] {}, R[32] {};
+
+    explicit ChorusAlone (std::initializer_list<std::pair<int, float>> changes)
+    {
+        for (auto const& spec : fxp::list())
+            s.push_back (spec.defaultValue);
+        for (auto [pos, value] : changes)
+            s[(size_t) pos] = value;
+        chorus.start (FS);
+    }
+
+    void block()
+    {
+        double const kc = 1.0 - std::exp (-32.0 / 960.0), ks = 1.0 - std::exp (-32.0 / 2880.0);
+        chorus.process ({ L, R, 32, kc, ks, 32.0 / 960.0, FS, s.data() }, s[fxp::chRate]);
+    }
+
+    double ms (double samples) const { return samples / 48.0; }
+};
+
+TEST (Chorus, SwitchedInItsShareRisesOver20MsOnTheSCurveFromALineAlreadyFilled)
+{
+    // DC held in the line while the chorus was off: every tap reads c at once, so at mix 50 the
+    // output is c (1 + share (sqrt 2 - 1)). An empty line would pull the output below c.
+    float const c = 0.5f;
+    Rig rig ({ { fxp::chMix, 50 }, { fxp::chTone, 16000 } });
+    rig.play (constant (4096, c));
+    rig.set (fxp::chOn, 1);
+    auto const out = rig.play (constant (1200, c));
+
+    for (int i = 16; i < 1200; ++i)   // from when the tone smoother has settled on c
+        ASSERT_NEAR ((out[(size_t) i] - c) / (c * (std::sqrt (2.0) - 1.0)), switchShare (i), 2e-6) << i;
+    EXPECT_NEAR (switchShare (479), 0.5, 1e-12);   // half way at 10 ms
+}
+
+TEST (Chorus, StereoAtDepth100MovesTheLeftTapBetween7And15MsAndTheRightOpposite)
+{
+    ChorusAlone rig ({ { fxp::chOn, 1 }, { fxp::chDepth, 100 }, { fxp::chRate, 0.6f } });
+    double lo = 1e9, hi = -1e9;
+    for (int k = 0; k < 2600; ++k)   // one cycle at 0.6 Hz is 2500 blocks
+    {
+        rig.block();
+        lo = std::min (lo, rig.chorus.d[0]);
+        hi = std::max (hi, rig.chorus.d[0]);
+        ASSERT_NEAR (rig.chorus.d[0] + rig.chorus.d[3], 2 * 11 * 48.0, 1e-9);
+    }
+    EXPECT_NEAR (rig.ms (lo), 7.0, 1e-3);
+    EXPECT_NEAR (rig.ms (hi), 15.0, 1e-3);
+}
+
+TEST (Chorus, SwingIsTheModesSwingScaledByDepthAndShrinkingAbove1Hz)
+{
+    struct Case { float rate, depth, mode; double ms; };
+    Case const cases[] = {
+        { 2.0f, 100, 0, 2.0 },      // Stereo: 4 / 2
+        { 0.5f, 100, 0, 4.0 },      // never more than the mode's swing
+        { 2.0f, 50, 1, 0.875 },     // Tri: 0.5 x 3.5 / 2
+        { 10.0f, 100, 2, 0.16 },    // Dimension: 1.6 / 10
+    };
+    for (auto const& c : cases)
+    {
+        Rig rig ({ { fxp::chOn, 1 }, { fxp::chRate, c.rate }, { fxp::chDepth, c.depth }, { fxp::chMode, c.mode } });
+        rig.play (sine (440, 512));
+        EXPECT_NEAR (rig.value ("chSw"), c.ms, 1e-6) << c.rate << " Hz, depth " << c.depth << ", mode " << c.mode;
+    }
+}
+
+TEST (Chorus, AtMix0TheOutputIsTheInput)
+{
+    Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 0 } });
+    auto const in = sine (440, 4096);
+    EXPECT_EQ (rig.play (in), in);
+}
+
+TEST (Chorus, ToneAtItsTopBarelyDarkensAndAt1KHzDulls)
+{
+    // A 5 kHz tone through the delayed path alone (mix 100): the one-pole at 16 kHz passes about
+    // 0.97 of it, at 1 kHz about 0.2.
+    struct Case { float tone; double lo, hi; };
+    for (auto const& c : { Case { 16000, 0.93, 1.0 }, Case { 1000, 0.0, 0.25 } })
+    {
+        Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 100 }, { fxp::chTone, c.tone } });
+        auto const in = sine (5000, 9600);
+        double const gain = rms (rig.play (in), 4800) / rms (in, 4800);
+        EXPECT_GT (gain, c.lo) << c.tone;
+        EXPECT_LT (gain, c.hi) << c.tone;
+    }
+}
+
+TEST (Chorus, AChangeOfModeGlidesEveryTapAndASilencedTapEndsAtExactlyZero)
+{
+    ChorusAlone rig ({ { fxp::chOn, 1 } });
+    for (int k = 0; k < 10; ++k)
+        rig.block();
+    ASSERT_EQ (rig.chorus.g[1], 0.0);
+
+    rig.s[fxp::chMode] = 1;   // Tri: taps at 9, 14 and 20 ms, all at 0.6
+    rig.block();
+    double const kc = 1.0 - std::exp (-32.0 / 960.0);
+    EXPECT_NEAR (rig.ms (rig.chorus.cen[0]), 11.0 + (9.0 - 11.0) * kc, 1e-9);
+    EXPECT_NEAR (rig.chorus.g[1], 0.6 * kc, 1e-9);
+
+    for (int k = 0; k < 300; ++k)   // 200 ms
+        rig.block();
+    EXPECT_NEAR (rig.ms (rig.chorus.cen[2]), 20.0, 1e-3);
+    EXPECT_NEAR (rig.chorus.g[2], 0.6, 1e-4);
+
+    rig.s[fxp::chMode] = 0;
+    for (int k = 0; k < 300; ++k)
+        rig.block();
+    EXPECT_EQ (rig.chorus.g[1], 0.0);
+    EXPECT_EQ (rig.chorus.g[2], 0.0);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "BoardRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace boardtest;
+
+double swingMs (double cents, double hz)
+{
+    return (std::exp2 (cents / 1200.0) - 1.0) / (2.0 * std::numbers::pi * hz) * 1000.0;
+}
+
+TEST (Vibrato, AtDepth0TheOutputIsTheInputSampleForSample)
+{
+    Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbDepth, 0 } });
+    auto const in = sine (440, 4096);
+    EXPECT_EQ (rig.play (in), in);
+    EXPECT_EQ (rig.value ("vbMs"), 0.0);
+}
+
+TEST (Vibrato, TheSwingGivesThePeakDeviationInCents)
+{
+    struct Case { float rate, depth; double ms; };
+    Case const cases[] = {
+        { 5.5f, 30, 0.5058 },   // (2^(30/1200) - 1) / (2 pi 5.5)
+        { 0.5f, 100, 18.928 },  // (2^(100/1200) - 1) / pi, below the 20 ms limit
+    };
+    for (auto const& c : cases)
+    {
+        Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbRate, c.rate }, { fxp::vbDepth, c.depth } });
+        rig.play (sine (440, 24000));
+        EXPECT_NEAR (rig.value ("vbMs"), c.ms, 5e-4) << c.rate;
+        EXPECT_NEAR (rig.value ("vbMs"), swingMs (c.depth, c.rate), 1e-5) << c.rate;
+        EXPECT_NEAR (rig.value ("vbCt"), c.depth, 1e-4) << c.rate;
+    }
+}
+
+// RISE 500 ms at DEPTH 30: the depth aims at 30 t / 500 ms, and the swing follows it through its
+// 20 ms glide, so about 30 (t - 20 ms) / 500 ms cents are heard.
+TEST (Vibrato, RiseGrowsTheDepthLinearlyAndRestartsAfterMoreThan80MsOfSilence)
+{
+    auto const risesFromZero = [] (Rig& rig, int from)
+    {
+        for (int ms : { 125, 250, 375 })
+        {
+            rig.play (sine (440, 6000, 0.5, from));
+            from += 6000;
+            EXPECT_NEAR (rig.value ("vbCt"), 30.0 * (ms - 20) / 500.0, 0.3) << ms << " ms";
+        }
+        rig.play (sine (440, 18000, 0.5, from));
+        EXPECT_NEAR (rig.value ("vbCt"), 30.0, 1e-3);
+    };
+
+    Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbRise, 500 } });
+    risesFromZero (rig, 0);
+
+    rig.play (constant (2880, 0.0f));   // 60 ms of silence: no restart
+    rig.play (sine (440, 6000));
+    EXPECT_NEAR (rig.value ("vbCt"), 30.0, 1e-3);
+
+    rig.play (constant (4800, 0.0f));   // 100 ms: the next note rises again
+    risesFromZero (rig, 0);
+}
+
+} // namespace
