@@ -1,0 +1,94 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+render::ParsedOptions parse (char const* line)
+{
+    return render::parseOptions (juce::StringArray::fromTokens (line, " ", ""));
+}
+
+TEST (RenderOptions, DefaultsWithOnlyTheTwoFiles)
+{
+    auto const p = parse ("in.wav out.wav");
+    ASSERT_TRUE (p.ok()) << p.error;
+    auto const& o = p.options;
+    EXPECT_EQ (o.input, "in.wav");
+    EXPECT_EQ (o.output, "out.wav");
+    EXPECT_EQ (o.blockSize, 512);
+    EXPECT_DOUBLE_EQ (o.reportMs, 33.0);
+    EXPECT_FALSE (o.board || o.quiet || o.noTail || o.help);
+    EXPECT_TRUE (o.settings.empty());
+    EXPECT_TRUE (o.stateFile.isEmpty() && o.saveStateFile.isEmpty() && o.reportFile.isEmpty());
+}
+
+TEST (RenderOptions, EveryOptionInBothSpellings)
+{
+    auto const p = parse ("--board --quiet --no-tail --block 64 --report-ms=2.5 --state s.bin "
+                          "--save-state=t.bin --report r.jsonl --set chMix=20 --set=phOn=on "
+                          "--set chMode=a=b in.aif out.wav");
+    ASSERT_TRUE (p.ok()) << p.error;
+    auto const& o = p.options;
+    EXPECT_TRUE (o.board && o.quiet && o.noTail);
+    EXPECT_EQ (o.blockSize, 64);
+    EXPECT_DOUBLE_EQ (o.reportMs, 2.5);
+    EXPECT_EQ (o.stateFile, "s.bin");
+    EXPECT_EQ (o.saveStateFile, "t.bin");
+    EXPECT_EQ (o.reportFile, "r.jsonl");
+    ASSERT_EQ (o.settings.size(), 3u);
+    EXPECT_EQ (o.settings[0].first, "chMix");
+    EXPECT_EQ (o.settings[0].second, "20");
+    EXPECT_EQ (o.settings[1].first, "phOn");
+    EXPECT_EQ (o.settings[1].second, "on");
+    EXPECT_EQ (o.settings[2].second, "a=b");   // split at the first '=' only
+    EXPECT_EQ (o.input, "in.aif");
+    EXPECT_EQ (o.output, "out.wav");
+}
+
+TEST (RenderOptions, FilesMayComeFirstAndDashesEndOptions)
+{
+    auto const p = parse ("in.wav --block 1 -- --odd-name.wav");
+    ASSERT_TRUE (p.ok()) << p.error;
+    EXPECT_EQ (p.options.blockSize, 1);
+    EXPECT_EQ (p.options.output, "--odd-name.wav");
+}
+
+TEST (RenderOptions, HelpNeedsNothingElse)
+{
+    for (auto const* line : { "--help", "-h", "--help --bogus", "in.wav --help" })
+    {
+        auto const p = parse (line);
+        EXPECT_TRUE (p.ok() && p.options.help) << line;
+    }
+}
+
+TEST (RenderOptions, BadCommandLinesSayWhatIsWrong)
+{
+    struct Case { char const* line; char const* mentions; };
+    for (auto const& c : { Case { "", "input file and an output file" },
+                           Case { "in.wav", "input file and an output file" },
+                           Case { "a.wav b.wav c.wav", "too many" },
+                           Case { "--bogus in.wav out.wav", "unknown option --bogus" },
+                           Case { "-x in.wav out.wav", "unknown option -x" },
+                           Case { "in.wav out.wav --block", "--block needs a value" },
+                           Case { "--block 0 in.wav out.wav", "--block" },
+                           Case { "--block 12.5 in.wav out.wav", "--block" },
+                           Case { "--block 65537 in.wav out.wav", "--block" },
+                           Case { "--block ten in.wav out.wav", "--block" },
+                           Case { "--report-ms 0 in.wav out.wav", "--report-ms" },
+                           Case { "--report-ms -3 in.wav out.wav", "--report-ms" },
+                           Case { "--set chMix in.wav out.wav", "ID=VALUE" },
+                           Case { "--set =5 in.wav out.wav", "ID=VALUE" },
+                           Case { "--state= in.wav out.wav", "--state needs a value" },
+                           Case { "--quiet=yes in.wav out.wav", "takes no value" } })
+    {
+        auto const p = parse (c.line);
+        EXPECT_FALSE (p.ok()) << c.line;
+        EXPECT_TRUE (p.error.contains (c.mentions)) << c.line << " -> " << p.error;
+        EXPECT_FALSE (p.error.containsChar ('\n')) << c.line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+namespace render
+{
+
+// Everything the command line can ask for.
+struct Options
+{
+    juce::String input, output;
+    std::vector<std::pair<juce::String, juce::String>> settings;   // (id, value text), in order given
+    bool board = false;
+    bool quiet = false;
+    bool noTail = false;
+    bool help = false;
+    int blockSize = 512;
+    juce::String stateFile, saveStateFile, reportFile;
+    double reportMs = 33.0;
+};
+
+struct ParsedOptions
+{
+    Options options;
+    juce::String error;   // one line; empty when the command line is good
+
+    bool ok() const noexcept { return error.isEmpty(); }
+};
+
+// The arguments after the program name. Pure: reads no file and prints nothing.
+ParsedOptions parseOptions (juce::StringArray const& args);
+
+juce::String usageText();
+
+// A path as typed on the command line: relative ones start from the working folder.
+inline juce::File commandLineFile (juce::String const& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+} // namespace render

@@ -1,0 +1,200 @@
+#include "Renderer.h"
+
+#include "BoardDescription.h"
+#include "OutputFiles.h"
+#include "ParamAssignment.h"
+
+#include "Shared/vst3/KxShellProcessor.h"
+
+#include <cmath>
+#include <vector>
+
+namespace render
+{
+namespace
+{
+
+using Status = Outcome::Status;
+
+Outcome failure (Status status, juce::String const& message)
+{
+    Outcome o;
+    o.status = status;
+    o.error = message;
+    return o;
+}
+
+// An endless or meaningless tail cannot be rendered, so none is.
+juce::int64 tailLength (double seconds, double sampleRate)
+{
+    if (! std::isfinite (seconds) || seconds <= 0.0)
+        return 0;
+    return (juce::int64) std::ceil (seconds * sampleRate);
+}
+
+// Returns the error line, or an empty text.
+juce::String loadState (kx::ShellProcessor& processor, juce::String const& path)
+{
+    juce::MemoryBlock state;
+    if (! commandLineFile (path).loadFileAsData (state))
+        return "cannot read state file " + path;
+
+    // The processor ignores a block that is not its state without a word; its count tells.
+    auto const generation = processor.stateGeneration.load();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    if (processor.stateGeneration.load() == generation)
+        return path + " is not a saved state of this processor";
+    return {};
+}
+
+// Hosts give a mono file a mono input bus; the shell then feeds it to both sides. If the layout
+// were refused, the buffer still carries the file on both channels (the reader doubles it).
+void useMonoInput (juce::AudioProcessor& processor)
+{
+    auto layout = processor.getBusesLayout();
+    if (layout.inputBuses.isEmpty())
+        return;
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    processor.setBusesLayout (layout);
+}
+
+// One report line: "t" first, then the engine's own keys in the engine's order.
+juce::String reportLine (kx::Engine& engine, double seconds)
+{
+    juce::DynamicObject::Ptr keys (new juce::DynamicObject());
+    engine.report (*keys);
+
+    juce::DynamicObject::Ptr line (new juce::DynamicObject());
+    line->setProperty ("t", seconds);
+    for (auto const& entry : keys->getProperties())
+        line->setProperty (entry.name, entry.value);
+
+    return juce::JSON::toString (juce::var (line.get()),
+                                 juce::JSON::FormatOptions {}.withSpacing (juce::JSON::Spacing::none));
+}
+
+} // namespace
+
+Outcome run (Options const& options, Hooks const& hooks)
+{
+    auto const startedAt = juce::Time::getMillisecondCounterHiRes();
+
+    auto processor = options.board ? std::make_unique<kx::ShellProcessor> (boardDescription())
+                                   : std::make_unique<kx::ShellProcessor>();
+    auto const& params = processor->description().params;
+
+    // Usage errors come before any file is touched, and warnings only once there are none.
+    std::vector<Assignment> assignments;
+    for (auto const& [id, text] : options.settings)
+    {
+        assignments.push_back (assign (params, id, text));
+        if (! assignments.back().ok())
+            return failure (Status::usageError, assignments.back().error);
+    }
+    for (auto const& a : assignments)
+        if (a.warning.isNotEmpty() && hooks.warning)
+            hooks.warning (a.warning);
+
+    auto const inputFile = commandLineFile (options.input);
+    if (! inputFile.existsAsFile())
+        return failure (Status::fileError, options.input + ": no such file");
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
+    if (reader == nullptr)
+        return failure (Status::fileError, "cannot read " + options.input + " as a WAV, AIFF or FLAC file");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return failure (Status::fileError, options.input + " has " + juce::String (reader->numChannels)
+                                               + " channels; only mono and stereo files can be rendered");
+    auto const sampleRate = reader->sampleRate;
+    if (! (sampleRate > 0.0))
+        return failure (Status::fileError, options.input + " has no usable sample rate");
+
+    // A loaded state comes first, so that --set overrides what it holds.
+    if (options.stateFile.isNotEmpty())
+        if (auto const error = loadState (*processor, options.stateFile); error.isNotEmpty())
+            return failure (Status::fileError, error);
+
+    for (auto const& a : assignments)
+    {
+        auto* parameter = processor->parameters().getParameter (params[(size_t) a.index].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (a.plain));
+    }
+
+    // Every output is opened before rendering, so that a bad path fails at once.
+    OutputFiles outputs (options);
+    if (auto const error = outputs.open (sampleRate); error.isNotEmpty())
+        return failure (Status::fileError, error);
+
+    // As a host prepares: layout, rate and block size, then prepareToPlay.
+    if (reader->numChannels == 1)
+        useMonoInput (*processor);
+    processor->setNonRealtime (true);
+    processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor->prepareToPlay (sampleRate, options.blockSize);
+
+    Outcome outcome;
+    outcome.latencySamples = processor->getLatencySamples();
+    outcome.tailSamples = options.noTail ? 0 : tailLength (processor->getTailLengthSeconds(), sampleRate);
+
+    // The output lines up with the input: the first `latency` samples out are dropped and as
+    // many more are rendered at the end.
+    juce::int64 const inputLength = reader->lengthInSamples;
+    juce::int64 const outputLength = inputLength + outcome.tailSamples;
+    juce::int64 const total = outputLength + outcome.latencySamples;
+    double const reportEvery = options.reportMs * 0.001 * sampleRate;
+    double nextReport = reportEvery;
+
+    juce::AudioBuffer<float> buffer (2, options.blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < total;)
+    {
+        auto const n = (int) juce::jmin<juce::int64> (options.blockSize, total - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+
+        auto const fromFile = (int) juce::jlimit<juce::int64> (0, n, inputLength - position);
+        if (! reader->read (&block, 0, fromFile, position, true, true))
+            return failure (Status::fileError, "cannot read " + options.input + " to its end");
+        block.clear (fromFile, n - fromFile);
+
+        midi.clear();
+        processor->processBlock (block, midi);
+
+        auto const skip = (int) juce::jlimit<juce::int64> (0, n, outcome.latencySamples - position);
+        float const* aligned[] = { block.getReadPointer (0, skip), block.getReadPointer (1, skip) };
+        if (skip < n && ! outputs.writeAudio (aligned, n - skip))
+            return failure (Status::fileError, "cannot write " + options.output);
+
+        position += n;
+
+        if (outputs.wantsReport() && (double) position >= nextReport)
+        {
+            if (! outputs.writeReportLine (reportLine (processor->soundEngine(), (double) position / sampleRate)))
+                return failure (Status::fileError, "cannot write report file " + options.reportFile);
+            nextReport = (std::floor ((double) position / reportEvery) + 1.0) * reportEvery;
+        }
+
+        if (hooks.progress)
+            hooks.progress ((double) position / (double) total);
+    }
+    processor->releaseResources();
+
+    if (outputs.wantsState())
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        if (! outputs.writeState (state))
+            return failure (Status::fileError, "cannot write state file " + options.saveStateFile);
+    }
+
+    reader.reset();   // OUT may be IN itself
+    if (auto const error = outputs.commit(); error.isNotEmpty())
+        return failure (Status::fileError, error);
+
+    outcome.audioSeconds = (double) outputLength / sampleRate;
+    outcome.secondsTaken = (juce::Time::getMillisecondCounterHiRes() - startedAt) * 0.001;
+    return outcome;
+}
+
+} // namespace render
