@@ -12,7 +12,9 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev    # JUCE: audio devices, fonts
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev        # JUCE: images, compression, FLAC files
   libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
+  chromium                                             # the page's browser tests
 )
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,6 +31,11 @@ fi
 tools/fetch-juce.sh "$build_dir/_deps/juce"
 echo "setup: JUCE modules $(cat "$build_dir/_deps/juce/.version")" >&2
 
+# The page's fonts and its browser-test driver, pinned in package-lock.json.
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  echo "setup: installing the page's npm packages" >&2
+  npm ci --no-audit --no-fund --loglevel=error >&2
+fi
 if [[ ! -f $build_dir/build.ninja ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_WERROR=ON \
         -DKX_JUCE_DIR="$PWD/$build_dir/_deps/juce" >/dev/null

@@ -1,0 +1,99 @@
+/* Shared set-up of the browser tests: the page folder served on 127.0.0.1, headless Chromium,
+   a page in browser mode or hosted behind a fake bridge, and screenshots. */
+'use strict';
+
+const path = require('path');
+const fs = require('fs');
+const { spawn } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const REPO = path.resolve(__dirname, '..', '..', '..');
+const WEB_DIR = path.resolve(process.env.KX_WEB_DIR || path.join(REPO, 'build', 'web'));
+const SHOT_DIR = path.resolve(process.env.KX_SCREENSHOT_DIR || path.join(REPO, 'build', 'screenshots'));
+const CHROMIUM = process.env.KX_CHROMIUM || '/usr/bin/chromium';
+const WAIT_MS = 10000;   // the bound on every wait
+
+/* Starts tools/preview/serve.js on a free port; resolves with its address and a stop(). */
+function startServer() {
+  if (!fs.existsSync(path.join(WEB_DIR, 'index.html'))) {
+    throw new Error(`no page folder at ${WEB_DIR}: build the target kx_web_page first`);
+  }
+  const proc = spawn(process.execPath, [path.join(REPO, 'tools', 'preview', 'serve.js'), WEB_DIR],
+                     { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { proc.kill(); reject(new Error('serve.js did not start')); }, WAIT_MS);
+    let out = '';
+    proc.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /^(http:\/\/127\.0\.0\.1:\d+\/)$/m.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], stop: () => proc.kill() });
+      }
+    });
+    proc.once('exit', (code) => { clearTimeout(timer); reject(new Error(`serve.js exited with ${code}`)); });
+  });
+}
+
+function launch() {
+  if (!fs.existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`);
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    timeout: WAIT_MS,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync']
+  });
+}
+
+/* A stand-in for the editor's bridge: records every "kx" message and lets a test send records. */
+function fakeBridge() {
+  const listeners = {};
+  window.__kxSent = [];
+  window.__JUCE__ = {
+    backend: {
+      emitEvent(id, payload) { window.__kxSent.push({ id, msg: JSON.parse(JSON.stringify(payload)) }); },
+      addEventListener(id, fn) { (listeners[id] = listeners[id] || []).push(fn); return [id, fn]; },
+      removeEventListener() {}
+    }
+  };
+  window.__kxRecord = (d) => (listeners.kxState || []).forEach((fn) => fn(d));
+}
+
+/* Opens the page. o: viewport {width, height}, hosted (fake bridge), mode (stored window size). */
+async function openPage(browser, server, o = {}) {
+  const context = await browser.newContext({ viewport: o.viewport || { width: 1000, height: 680 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(WAIT_MS);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (o.mode) {
+    await page.addInitScript((m) => localStorage.setItem('kxwin2.kx-tandrel-lite', m), o.mode);
+  }
+  if (o.hosted) await page.addInitScript(fakeBridge);
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.TandrelLite && window.TandrelLite.scene);
+  page.errors = errors;
+  return page;
+}
+
+/* Messages the page sent to the fake bridge, optionally only those of type t. */
+async function sent(page, t) {
+  const all = await page.evaluate(() => window.__kxSent.map((e) => e.msg));
+  return t ? all.filter((m) => m.t === t) : all;
+}
+
+async function screenshot(page, name) {
+  fs.mkdirSync(SHOT_DIR, { recursive: true });
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForTimeout(600);   // let the flowers open a little
+  await page.screenshot({ path: path.join(SHOT_DIR, name + '.png') });
+}
+
+/* The centre of an element, in whole viewport pixels so that drags are exact. */
+async function centre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+}
+
+module.exports = { startServer, launch, openPage, sent, screenshot, centre, WEB_DIR, SHOT_DIR };
