@@ -1,10 +1,29 @@
 #include "Flanger.h"
 
 #include "FxParams.h"
+#include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
+#include "dsp/SoftLimit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tandrel
 {
+namespace
+{
+
+using dsp::glide;
+using std::numbers::pi;
+
+// Keeps the loudness of a ringing comb where it was as FEEDBACK rises.
+double inputScale (double fb) noexcept
+{
+    return std::sqrt (std::max (0.0, 1.0 - fb * fb));
+}
+
+} // namespace
 
 void Flanger::start (double fs)
 {
@@ -30,21 +49,85 @@ void Flanger::clear() noexcept
 void Flanger::process (dsp::InnerBlock const& b, double targetRate) noexcept
 {
     bool const on = b.on (fxp::flOn);
-    line.push (b.L, b.R, b.m);
     if (skipped (on))
+    {
+        line.push (b.L, b.R, b.m);     // the line stays filled, so the flanger comes in on sound
         return;
+    }
     if (fade == 0.0)
     {
         lpL = lpR = 0.0;
         primed = false;
     }
-    move (on, b.fstep, b.m);
+    auto fd = move (on, b.fstep, b.m);
+
+    double const manT = b.at (fxp::flManual), depT = b.at (fxp::flDepth);
+    double const fbT = b.at (fxp::flFeedback) / 100.0;
+    auto const mix = dsp::equalPower (b.at (fxp::flMix));
+
     if (! primed)
     {
         rate = targetRate;
+        man = manT;
+        dep = depT;
+        fb = fbT;
+        dry = mix.dry;
+        wet = mix.wet;
+    }
+
+    advance (targetRate, b.kc, b.m, b.fs);
+    man = glide (man, manT, b.kc, 1e-5);
+    dep = glide (dep, depT, b.kc, 1e-4);
+
+    // 0.1 ... 12 ms, and never under two samples: the slot about to be written is never read.
+    double const octaves = dep / 100.0 * FL_OCT;
+    auto const delay = [&] (double phase)
+    {
+        double const ms = std::clamp (man * std::exp2 (octaves * std::sin (2.0 * pi * phase)), 0.1, 12.0);
+        return std::max (2.0, ms * b.fs / 1000.0);
+    };
+    double const dL1 = delay (ph), dR1 = delay (ph + FL_STEREO);
+    if (! primed)
+    {
+        dL = dL1;
+        dR = dR1;
         primed = true;
     }
-    advance (targetRate, b.kc, b.m, b.fs);
+
+    double const fb0 = fb, dry0 = dry, wet0 = wet;
+    fb = glide (fb, fbT, b.kc, 1e-5);
+    dry = glide (dry, mix.dry, b.kc, 1e-5);
+    wet = glide (wet, mix.wet, b.kc, 1e-5);
+    dsp::Ramp delayL (dL, dL1, b.m), delayR (dR, dR1, b.m), loop (fb0, fb, b.m),
+              scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
+
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const dl = delayL.next(), dr = delayR.next(), f = fd.next(), g = loop.next(), k = scale.next(),
+                     dg = dryG.next(), wg = wetG.next();
+        double const xl = b.L[i], xr = b.R[i];
+        line.w = (line.w + 1) & line.l.mask;
+        int const w = line.w;
+
+        // Read before the slot at w is written.
+        double const yl = dsp::rd (line.l, w, dl);
+        double const yr = dsp::rd (line.r, w, dr);
+        lpL += damp * (yl - lpL);
+        lpR += damp * (yr - lpR);
+
+        // The scale and the feedback come in with the fade, so the line never holds a step.
+        double const gain = 1.0 + f * (k - 1.0);
+        double const vl = dsp::lim (xl * gain + f * g * lpL);
+        double const vr = dsp::lim (xr * gain + f * g * lpR);
+        line.l[w] = (float) vl;
+        line.r[w] = (float) vr;
+
+        b.L[i] = xl + f * (dg * vl + wg * yl - xl);
+        b.R[i] = xr + f * (dg * vr + wg * yr - xr);
+    }
+
+    dL = dL1;
+    dR = dR1;
 }
 
 void Flanger::settle() noexcept

@@ -8,8 +8,11 @@
 namespace tandrel
 {
 
-// A very short moving delay against the sound itself, with a damped feedback loop. For now the
-// stage keeps its line filled, switches, fades and runs its LFO, but passes its input unchanged.
+inline constexpr double FL_OCT = 2.0;       // octaves of sweep each way at DEPTH 100
+inline constexpr double FL_STEREO = 0.25;   // the right delay's LFO runs this far ahead, cycles
+
+// A very short moving delay against the sound itself, with a damped feedback loop: a comb of
+// notches that sweeps about MANUAL, ringing as FEEDBACK rises.
 struct Flanger : dsp::SwitchFade, dsp::Lfo
 {
     dsp::LinePair line;                 // bl, br and the newest position w

@@ -19,7 +19,7 @@ namespace
 using dsp::glide;
 using std::numbers::pi;
 
-constexpr std::array<int, 4> STAGES { 4, 6, 8, 12 };   // the stage counts of the four options
+constexpr std::array<size_t, 4> STAGES { 4, 6, 8, 12 };   // the stage counts of the four options
 
 // One first-order all-pass section: y = a x + z, z = x - a y.
 double allpass (double x, double a, double& z) noexcept
@@ -37,7 +37,7 @@ double chain (std::array<double, 12>& z, double a, double x, std::array<double, 
     size_t s = 0;
     for (size_t g = 0; g < groups; ++g)
     {
-        for (; s < (size_t) STAGES[g]; ++s)
+        for (; s < STAGES[g]; ++s)
             t = allpass (t, a, z[s]);
         acc += wt[g] * t;
     }
@@ -128,7 +128,10 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     }
 
     double const octaves = dep / 100.0 * PH_OCT;
-    auto const corner = [&] (double phase) { return std::clamp (cen * std::exp2 (octaves * std::sin (2.0 * pi * phase)), 20.0, 18000.0); };
+    auto const corner = [&] (double phase)
+    {
+        return std::clamp (cen * std::exp2 (octaves * std::sin (2.0 * pi * phase)), 20.0, 18000.0);
+    };
     fcL = corner (ph);
     fcR = corner (ph + PH_STEREO);
     double const aL1 = coefficient (fcL, b.fs), aR1 = coefficient (fcR, b.fs);

@@ -7,8 +7,13 @@
 namespace tandrel
 {
 
+inline constexpr double TR_XOVER = 800.0;   // the band split, Hz
+inline constexpr double TR_EDGE = 0.001;    // the wave's edges are held to about this, seconds
+inline constexpr double TR_SHAPE = 20.0;    // how square the wave gets at SHAPE 100
+
 // The level moves: Amp, Pan or Harmonic, each a set of gains for the bands below and above 800 Hz.
-// For now the stage switches, fades and runs its LFO but passes its input unchanged.
+// The two bands always add up to the input again, so equal gains colour nothing; a change of type
+// blends one set of gains into the next.
 struct Tremolo : dsp::SwitchFade, dsp::Lfo
 {
     double dep = 0.0;                           // gliding depth, 0 ... 1
@@ -17,7 +22,7 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
     double us = 0.0;                            // the wave after shaping and edge smoothing
     double llo = 1.0, lhi = 1.0, rlo = 1.0, rhi = 1.0;  // band gains at the end of the last block
     double zl = 0.0, zr = 0.0;                  // band-split low-pass memories
-    double a = 0.0;                             // band-split coefficient (800 Hz)
+    double a = 0.0;                             // band-split coefficient
 
     void start (double fs);
     void clear() noexcept;

@@ -63,9 +63,53 @@ void boardChorusVibrato (benchmark::State& state)
     runEngine (state, engine, settings);
 }
 
+// The edition's heaviest setting: chorus, phaser and tremolo all on.
+void liteAllOn (benchmark::State& state)
+{
+    auto const config = kx::describePlugin();
+    auto engine = config.engineFactory();
+    std::vector<float> params;
+    for (auto const& spec : config.params)
+        params.push_back (spec.id == "chOn" || spec.id == "phOn" || spec.id == "trOn" ? 1.0f : spec.defaultValue);
+    runEngine (state, *engine, params);
+}
+
+// The full board's heaviest setting of the moving effects: phaser with 12 stages, flanger, chorus
+// with three voices (Tri), vibrato and tremolo on Harmonic.
+void boardModulationHeaviest (benchmark::State& state)
+{
+    tandrel::Engine engine;
+    std::vector<float> settings;
+    for (auto const& spec : fxp::list())
+        settings.push_back (spec.defaultValue);
+    for (int on : { fxp::phOn, fxp::flOn, fxp::chOn, fxp::vbOn, fxp::trOn })
+        settings[(size_t) on] = 1.0f;
+    settings[fxp::phStages] = 3;
+    settings[fxp::chMode] = 1;
+    settings[fxp::trType] = 2;
+    runEngine (state, engine, settings);
+}
+
+// The whole board: all seven effects on, the Octave with all three of its voices sounding.
+void boardAllSeven (benchmark::State& state)
+{
+    tandrel::Engine engine;
+    std::vector<float> settings;
+    for (auto const& spec : fxp::list())
+        settings.push_back (spec.defaultValue);
+    for (int on : { fxp::ocOn, fxp::phOn, fxp::flOn, fxp::chOn, fxp::vbOn, fxp::trOn, fxp::roOn })
+        settings[(size_t) on] = 1.0f;
+    settings[fxp::ocSub2] = 50.0f;
+    settings[fxp::ocUp] = 50.0f;
+    runEngine (state, engine, settings);
+}
+
 } // namespace
 
 BENCHMARK (liteChorus)->Arg (64)->Arg (512);
+BENCHMARK (liteAllOn)->Arg (64)->Arg (512);
 BENCHMARK (boardChorusVibrato)->Arg (64)->Arg (512);
+BENCHMARK (boardModulationHeaviest)->Arg (64)->Arg (512);
+BENCHMARK (boardAllSeven)->Arg (64)->Arg (512);
 
 BENCHMARK_MAIN();

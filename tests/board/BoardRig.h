@@ -4,6 +4,7 @@
 #include "tandrel/FxParams.h"
 
 #include <cmath>
+#include <complex>
 #include <initializer_list>
 #include <numbers>
 #include <utility>
@@ -31,6 +32,32 @@ inline Signal join (Signal a, Signal const& b)
 {
     a.insert (a.end(), b.begin(), b.end());
     return a;
+}
+
+// The amplitude of the component at `hz` in s[from ... from + n), by projection onto a sine and a
+// cosine (n spans whole periods of hz, so nothing else leaks in).
+inline double amplitudeAt (Signal const& s, double hz, size_t from, size_t n)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        double const a = 2.0 * std::numbers::pi * hz * (double) i / FS;
+        re += s[from + i] * std::cos (a);
+        im += s[from + i] * std::sin (a);
+    }
+    return 2.0 * std::hypot (re, im) / (double) n;
+}
+
+// Uniform noise in -amp ... amp, the same every run.
+inline Signal noise (int n, double amp = 0.5, unsigned seed = 1)
+{
+    Signal s ((size_t) n);
+    for (auto& v : s)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) (amp * ((seed >> 8) / 8388608.0 - 1.0));
+    }
+    return s;
 }
 
 inline double rms (Signal const& s, size_t from)
@@ -101,5 +128,47 @@ inline double switchShare (int i)
     double const e0 = ease (block * 32 / 960.0), e1 = ease ((block + 1) * 32 / 960.0);
     return e0 + (e1 - e0) * (k + 1) / 32.0;
 }
+
+// How much of a tone at hz gets from `in` to `out`, over the samples from `from` on: the ratio of
+// their Hann-windowed projections on that frequency, so any window length gives the steady gain.
+inline double toneGain (Signal const& in, Signal const& out, double hz, size_t from)
+{
+    std::complex<double> x, y;
+    size_t const n = in.size() - from;
+    for (size_t i = 0; i < n; ++i)
+    {
+        double const w = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / (double) n);
+        auto const e = std::polar (w, -2.0 * std::numbers::pi * hz * (double) (from + i) / FS);
+        x += (double) in[from + i] * e;
+        y += (double) out[from + i] * e;
+    }
+    return std::abs (y) / std::abs (x);
+}
+
+// One stage of the board on its own, driven one inner block of 32 samples at a time with the
+// board's coefficients at 48 kHz; settings from the list's defaults with the changes applied.
+template <typename Stage>
+struct StageRig
+{
+    Stage stage;
+    std::vector<float> s;
+    double L[32] {}, R[32] {};
+
+    explicit StageRig (std::initializer_list<std::pair<int, float>> changes = {})
+    {
+        for (auto const& spec : fxp::list())
+            s.push_back (spec.defaultValue);
+        for (auto [pos, value] : changes)
+            s[(size_t) pos] = value;
+        stage.start (FS);
+    }
+
+    // L and R in place, the LFO heading for `rate` Hz.
+    void block (double rate)
+    {
+        double const kc = 1.0 - std::exp (-32.0 / 960.0), ks = 1.0 - std::exp (-32.0 / 2880.0);
+        stage.process ({ L, R, 32, kc, ks, 32.0 / 960.0, FS, s.data() }, rate);
+    }
+};
 
 } // namespace boardtest
