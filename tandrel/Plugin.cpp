@@ -7,6 +7,7 @@
 #include "../Shared/vst3/KxConfig.h"
 #include "../Shared/vst3/KxLiteEngine.h"
 
+#include <KxWeb.h>   // generated from the page folder at build time
 
 kx::Lite tandrel::liteRecipe()
 {
@@ -57,7 +58,10 @@ kx::Config kx::describePlugin()
     }
 
     c.engineBypass = true;
-    // The embedded page's resource table joins with the editor.
+    c.resourceNames = KxWeb::namedResourceList;
+    c.resourceCount = KxWeb::namedResourceListSize;
+    c.getResource = KxWeb::getNamedResource;
+    c.getResourceFilename = KxWeb::getNamedResourceOriginalFilename;
     c.engineFactory = makeLiteEngine;
     return c;
 }

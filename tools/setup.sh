@@ -13,6 +13,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev        # JUCE: images, compression, FLAC files
   libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
   chromium                                             # the page's browser tests
+  xvfb xauth libxtst-dev                               # the editor's end-to-end test on a virtual display
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

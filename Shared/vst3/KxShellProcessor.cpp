@@ -1,6 +1,7 @@
 #include "KxShellProcessor.h"
 
 #include "KxParamRange.h"
+#include "KxShellEditor.h"
 #include "KxTransport.h"
 
 #include <cmath>
@@ -327,7 +328,7 @@ juce::AudioProcessorParameter* ShellProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* ShellProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ShellEditor (*this);
 }
 
 juce::String ShellProcessor::faceStoredText() const

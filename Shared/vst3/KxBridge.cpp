@@ -1,0 +1,217 @@
+#include "KxBridge.h"
+
+#include "KxEditorSizing.h"
+
+#include <cmath>
+
+namespace kx
+{
+namespace
+{
+
+// The page's JSON numbers arrive as integers when whole, as doubles otherwise.
+bool isNumber (juce::var const& v) noexcept
+{
+    return v.isInt() || v.isInt64() || v.isDouble();
+}
+
+int indexOf (Config const& description, juce::String const& id)
+{
+    for (size_t i = 0; i < description.params.size(); ++i)
+        if (description.params[i].id == id)
+            return (int) i;
+
+    return -1;
+}
+
+} // namespace
+
+Bridge::Bridge (ShellProcessor& processorToUse, BridgeView& viewToUse)
+    : processor (processorToUse), view (viewToUse)
+{
+}
+
+Bridge::~Bridge()
+{
+    endGestures();
+}
+
+void Bridge::receive (juce::var const& message)
+{
+    if (! message.isObject())
+        return;
+
+    auto const type = message.getProperty ("t", {}).toString();
+    auto const id = message.getProperty ("id", {}).toString().substring (0, maxIdLength);
+    auto const value = message.getProperty ("v", {});
+
+    if (type == "ready")
+    {
+        ready = true;
+        sendState (true);
+    }
+    else if (type == "set")
+    {
+        if (isNumber (value) || value.isBool())
+            set (id, value);
+    }
+    else if (type == "grab")
+    {
+        if (value.isBool())
+            grab (id, (bool) value);
+    }
+    else if (type == "ui")
+    {
+        if (value.isString())
+            processor.setFaceStoredText (value.toString());
+    }
+    else if (type == "msg")
+    {
+        processor.soundEngine().message (value);
+    }
+    else if (type == "zoom")
+    {
+        if (isNumber (value))
+            zoom ((double) value);
+    }
+}
+
+void Bridge::set (juce::String const& id, juce::var const& value)
+{
+    auto const& description = processor.description();
+    auto const index = indexOf (description, id);
+
+    if (index < 0)
+        return;
+
+    auto const x = value.isBool() ? ((bool) value ? 1.0 : 0.0) : (double) value;
+
+    if (! std::isfinite (x))
+        return;
+
+    auto* parameter = processor.parameters().getParameter (id);
+
+    if (parameter == nullptr)
+        return;
+
+    auto const& spec = description.params[(size_t) index];
+    auto const plain = (float) juce::jlimit ((double) spec.min, (double) spec.max, x);
+    auto const normalised = parameter->convertTo0to1 (plain);
+
+    // A drag is framed by the page's own "grab" messages; a click or a key step is a bare "set".
+    parameter->setValue (normalised);
+    parameter->sendValueChangedMessageToListeners (normalised);
+}
+
+void Bridge::grab (juce::String const& id, bool on)
+{
+    auto* parameter = processor.parameters().getParameter (id);
+
+    if (parameter == nullptr)
+        return;
+
+    // A gesture is opened at most once per id, and only an open one is closed.
+    if (grabbed.contains (id))
+    {
+        if (! on)
+        {
+            grabbed.removeString (id);
+            parameter->endChangeGesture();
+        }
+    }
+    else if (on)
+    {
+        grabbed.add (id);
+        parameter->beginChangeGesture();
+    }
+}
+
+void Bridge::zoom (double factor)
+{
+    auto const z = editorSizing::zoom (factor);
+
+    if (! z.has_value())
+        return;
+
+    auto const& description = processor.description();
+    auto const size = editorSizing::scaledSize (description.editorWidth, description.editorHeight, *z);
+    view.resizeTo (size.x, size.y);
+}
+
+void Bridge::endGestures()
+{
+    for (auto const& id : grabbed)
+        if (auto* parameter = processor.parameters().getParameter (id))
+            parameter->endChangeGesture();
+
+    grabbed.clear();
+}
+
+void Bridge::tick()
+{
+    auto const generation = processor.stateGeneration.load();
+    auto const full = generation != lastGeneration;
+    lastGeneration = generation;
+    sendState (full);
+}
+
+void Bridge::sendState (bool full)
+{
+    if (! ready)
+        return;
+
+    view.emit ("kxState", stateRecord (full));
+}
+
+juce::var Bridge::parameterValues() const
+{
+    auto* p = new juce::DynamicObject();
+
+    for (auto const& spec : processor.description().params)
+    {
+        auto const* raw = processor.parameters().getRawParameterValue (spec.id);
+        auto const value = raw != nullptr ? raw->load() : 0.0f;
+
+        if (spec.isChoice())
+            p->setProperty (spec.id, (int) std::lround (value));
+        else if (spec.isSwitch())
+            p->setProperty (spec.id, value > 0.5f);
+        else
+            p->setProperty (spec.id, (double) value);
+    }
+
+    return p;
+}
+
+juce::var Bridge::stateRecord (bool full)
+{
+    auto const p = parameterValues();
+
+    auto* report = new juce::DynamicObject();
+    juce::var const x (report);
+    processor.soundEngine().report (*report);
+
+    auto* record = new juce::DynamicObject();
+    juce::var const result (record);
+
+    record->setProperty ("p", p);
+    record->setProperty ("x", x);
+    record->setProperty ("peak", (double) processor.peak.exchange (0.0f));
+    record->setProperty ("rms", (double) processor.rms.load());
+    record->setProperty ("clip", 1.0);   // the web view covers the whole editor
+    record->setProperty ("bpm", (double) processor.hostBpm.load());
+    record->setProperty ("playing", processor.hostPlaying.load());
+    record->setProperty ("ppq", processor.hostPpq.load());
+    record->setProperty ("hasPos", processor.hostHasPosition.load());
+
+    if (full)
+    {
+        record->setProperty ("ui", processor.faceStoredText());
+        record->setProperty ("sr", processor.getSampleRate());
+        record->setProperty ("standalone", processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+    }
+
+    return result;
+}
+
+} // namespace kx

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KxShellProcessor.h"
+
+namespace kx
+{
+
+// What the bridge needs of the editor that carries it: the page's event channel and the
+// editor's size.
+class BridgeView
+{
+public:
+    virtual ~BridgeView() = default;
+
+    virtual void emit (juce::Identifier const& eventId, juce::var const& payload) = 0;
+    virtual void resizeTo (int width, int height) = 0;
+};
+
+// The native half of the page's bridge: acts on the page's "kx" messages and builds the state
+// record that goes back as "kxState". Malformed messages are ignored without an answer.
+// Message thread only.
+class Bridge
+{
+public:
+    static constexpr int maxIdLength = 64;
+
+    Bridge (ShellProcessor& processor, BridgeView& view);
+    ~Bridge();   // ends the gestures the page left open
+
+    void receive (juce::var const& message);
+
+    // Emits one record once the page has announced itself; a full one carries the face's text,
+    // the sample rate and whether this is the stand-alone application.
+    void sendState (bool full);
+
+    // The display tick: a full record when a state was loaded since the previous tick, else a
+    // partial one.
+    void tick();
+
+    // One record. Taking it resets the output peak and the engine's report counters.
+    juce::var stateRecord (bool full);
+
+    // Closes every change gesture the page opened and did not close.
+    void endGestures();
+
+    bool isReady() const noexcept { return ready; }
+    juce::StringArray const& openGestures() const noexcept { return grabbed; }
+
+private:
+    void set (juce::String const& id, juce::var const& value);
+    void grab (juce::String const& id, bool on);
+    void zoom (double factor);
+    juce::var parameterValues() const;
+
+    ShellProcessor& processor;
+    BridgeView& view;
+    juce::StringArray grabbed;   // ids whose gesture the page opened and has not closed
+    bool ready = false;          // the page has announced itself; nothing is sent before
+    int lastGeneration = -1;     // the processor's state generation at the previous tick
+};
+
+} // namespace kx

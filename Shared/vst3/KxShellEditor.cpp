@@ -1,0 +1,179 @@
+#include "KxShellEditor.h"
+
+#include "KxEditorSizing.h"
+#include "KxResourceProvider.h"
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
+namespace kx
+{
+namespace
+{
+
+// What to install when the framework finds no web view. It loads WebKitGTK and its companions
+// by their unversioned names, which only the development packages provide.
+constexpr char const* missingWebViewText =
+    "The page needs WebKitGTK: install the package libwebkit2gtk-4.1-dev";
+
+// The framework's own test, made before it is asked for a web view: without these libraries it
+// would show a blank white area instead of the page.
+bool webViewAvailable()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    static bool const available = []
+    {
+        // Kept open: the framework opens the same libraries again for the web view.
+        auto const opens = [] (std::initializer_list<char const*> names)
+        {
+            for (auto const* name : names)
+                if (dlopen (name, RTLD_LAZY | RTLD_LOCAL) == nullptr)
+                    return false;
+
+            return true;
+        };
+
+        return (opens ({ "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so" })
+                || opens ({ "libwebkit2gtk-4.0.so", "libjavascriptcoregtk-4.0.so", "libsoup-2.4.so" }))
+            && opens ({ "libgtk-3.so", "libglib-2.0.so" });
+    }();
+    return available;
+   #else
+    return true;
+   #endif
+}
+
+} // namespace
+
+juce::File ShellEditor::webDataFolder()
+{
+    auto const host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileNameWithoutExtension();
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Kexon Audio")
+        .getChildFile ("WebView")
+        .getChildFile (editorSizing::webDataFolderName (host));
+}
+
+ShellEditor::ShellEditor (ShellProcessor& processorToShow)
+    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
+{
+    // Read before anything resizes the editor: every resize stores a scale.
+    auto const storedScale = processor.editorScale.load();
+
+    auto const folder = webDataFolder();
+    folder.createDirectory();   // without it the web view uses the platform's own folder
+
+    if (webViewAvailable())
+    {
+        auto const& description = processor.description();
+        auto const options =
+            juce::WebBrowserComponent::Options()
+                .withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
+                .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2()
+                                             .withUserDataFolder (folder)
+                                             .withBackgroundColour (juce::Colour (backgroundColour)))
+                .withNativeIntegrationEnabled()
+                .withKeepPageLoadedWhenBrowserIsHidden()
+                .withResourceProvider ([&description] (juce::String const& path)
+                                       { return findWebResource (description, path); })
+                .withEventListener ("kx", [this] (juce::var const& message) { bridge.receive (message); });
+
+        web = std::make_unique<juce::WebBrowserComponent> (options);
+        addAndMakeVisible (*web);
+    }
+
+    auto const width = processor.description().editorWidth;
+    auto const height = processor.description().editorHeight;
+
+    setResizable (true, false);
+    setResizeLimits (2 * width / 5, 2 * height / 5, 2 * width, 2 * height);
+    getConstrainer()->setFixedAspectRatio ((double) width / (double) height);
+
+    std::optional<juce::Rectangle<int>> userArea;
+
+    if (auto const* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+
+    auto const size = editorSizing::scaledSize (width, height, editorSizing::opening (storedScale, userArea, width, height));
+    setSize (size.x, size.y);
+
+    if (web != nullptr)
+        web->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+
+    startTimer (33);
+}
+
+ShellEditor::~ShellEditor()
+{
+    stopTimer();
+    bridge.endGestures();   // no gesture may stay open in the host
+    web.reset();
+}
+
+void ShellEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+
+    if (web == nullptr)
+    {
+        g.setColour (juce::Colour (0xffb3ab98));
+        g.setFont (juce::FontOptions (15.0f));
+        g.drawFittedText (missingWebViewText, getLocalBounds().reduced (16), juce::Justification::centred, 1);
+    }
+}
+
+void ShellEditor::resized()
+{
+    if (web != nullptr)
+        web->setBounds (getLocalBounds());
+
+    if (getWidth() >= editorSizing::narrowestStored)
+        processor.editorScale.store ((double) getWidth() / (double) processor.description().editorWidth);
+}
+
+void ShellEditor::timerCallback()
+{
+    if (web != nullptr)
+        bridge.tick();
+}
+
+void ShellEditor::sendState (bool full)
+{
+    if (web != nullptr)
+        bridge.sendState (full);
+}
+
+void ShellEditor::emit (juce::Identifier const& eventId, juce::var const& payload)
+{
+    if (web == nullptr)
+        return;
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's Linux web view passes every script to its child process with a length
+    // counted in characters rather than bytes, so one character beyond ASCII (in the face's text)
+    // would break the channel for good. The record goes the way the framework's emit call sends
+    // it, as the same script, but with its JSON held to ASCII by escapes.
+    if (! web->isVisible())
+        return;
+
+    auto const json = juce::JSON::toString (payload, juce::JSON::FormatOptions()
+                                                         .withSpacing (juce::JSON::Spacing::none)
+                                                         .withEncoding (juce::JSON::Encoding::ascii));
+    auto const quoted = json.replace ("\\", "\\\\").replace ("'", "\\'").quoted ('\'');
+    // Every script is answered, in order; a handler keeps the answers matched to their scripts.
+    web->evaluateJavascript ("window.__JUCE__.backend.emitByBackend(" + eventId.toString().quoted() + ", " + quoted + ");",
+                             [] (juce::WebBrowserComponent::EvaluationResult) {});
+   #else
+    web->emitEventIfBrowserIsVisible (eventId, payload);
+   #endif
+}
+
+void ShellEditor::resizeTo (int width, int height)
+{
+    setSize (width, height);   // past the constrainer: the page's sizes are its own
+}
+
+} // namespace kx

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "KxBridge.h"
+#include "KxShellProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+namespace kx
+{
+
+// The plug-in's editor: one web view showing the embedded page, covering the whole editor, and a
+// timer that sends the page the state record thirty times a second. It keeps the designed aspect
+// ratio, stores its scale on the processor, and resizes itself when the page asks.
+class ShellEditor : public juce::AudioProcessorEditor, private juce::Timer, private BridgeView
+{
+public:
+    explicit ShellEditor (ShellProcessor& processor);
+    ~ShellEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Builds and emits one state record (a full one with the rarely changing fields).
+    void sendState (bool full);
+
+    static constexpr juce::uint32 backgroundColour = 0xff050506;
+
+    // Where the web view keeps its data: one folder per host application.
+    static juce::File webDataFolder();
+
+private:
+    void timerCallback() override;
+    void emit (juce::Identifier const& eventId, juce::var const& payload) override;
+    void resizeTo (int width, int height) override;
+
+    ShellProcessor& processor;
+    Bridge bridge { processor, *this };
+    std::unique_ptr<juce::WebBrowserComponent> web;   // null where the platform has no web view
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellEditor)
+};
+
+} // namespace kx

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+// The web view's own entry: on Linux it runs in a child process started from this executable.
+extern "C" int juce_gtkWebkitMain (int argc, char const* const* argv);
+
+namespace
+{
+
+// No run may hang: whatever waits forever, the program ends after this.
+constexpr auto watchdogLimit = std::chrono::seconds (200);
+
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
+} // namespace
+
+// The message loop runs on the main thread, as in the application; the tests run on a second
+// thread and hand their work to the message thread, so that they can wait while it runs.
+int main (int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+        return juce_gtkWebkitMain (argc, argv);
+
+    // Counted as an application, the web view starts its child by executing this program again
+    // (above) instead of carrying on in a bare copy of a running multi-threaded process.
+    juce::JUCEApplicationBase::createInstance = noApplication;
+
+    std::thread ([]
+    {
+        std::this_thread::sleep_for (watchdogLimit);
+        std::fprintf (stderr, "kx-tests-e2e: still running after %d s, stopped by its watchdog\n",
+                      (int) watchdogLimit.count());
+        std::fflush (stderr);
+        std::_Exit (3);
+    }).detach();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+
+    int result = 1;
+    std::thread tests ([&result]
+    {
+        result = RUN_ALL_TESTS();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    tests.join();
+    return result;
+}

@@ -1,0 +1,349 @@
+#include "MessageThread.h"
+#include "PointerInput.h"
+#include "ScreenCapture.h"
+
+#include "Shared/vst3/KxShellEditor.h"
+#include "Shared/vst3/KxShellProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr int chMixIndex = 1, phOnIndex = 2;
+constexpr int pageLimitMs = 30000;   // a cold web view takes a few seconds to start
+constexpr int stepLimitMs = 5000;    // each step is over within a few 33 ms ticks
+
+// What the host hears, in order: a gesture's "begin", each "change", its "end".
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ("change", index); }
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
+
+    // What happened to one parameter.
+    juce::StringArray of (int index)
+    {
+        std::lock_guard<std::mutex> const guard (lock);
+        juce::StringArray kinds;
+
+        for (auto const& [kind, parameter] : events)
+            if (parameter == index)
+                kinds.add (kind);
+
+        return kinds;
+    }
+
+private:
+    void add (char const* kind, int index)
+    {
+        std::lock_guard<std::mutex> const guard (lock);
+        events.emplace_back (kind, index);
+    }
+
+    std::mutex lock;
+    std::vector<std::pair<char const*, int>> events;
+};
+
+// Listens to the records as the page gets them.
+constexpr char const* probeScript = R"(
+    window.kxProbe = { records: 0, ui: null };
+    window.__JUCE__.backend.addEventListener('kxState', function (d) {
+        kxProbe.records++;
+        if (typeof d.ui === 'string') kxProbe.ui = d.ui;
+    });
+    true)";
+
+// The centre of an element in the page's viewport, and the face's scale: [x, y, scale].
+juce::String placeScript (char const* selector)
+{
+    return juce::String (R"((function () {
+        var r = document.querySelector('SELECTOR').getBoundingClientRect();
+        var z = parseFloat(getComputedStyle(document.getElementById('app')).zoom) || 1;
+        return [r.left + r.width / 2, r.top + r.height / 2, z];
+    })())").replace ("SELECTOR", selector);
+}
+
+juce::String pickSizeScript (char const* mode)
+{
+    return juce::String (R"((function () {
+        var menu = document.getElementById('winSize');
+        menu.value = 'MODE';
+        menu.dispatchEvent(new Event('change'));
+        return menu.value;
+    })())").replace ("MODE", mode);
+}
+
+void savePng (e2e::Screen const& screen, juce::File const& file)
+{
+    juce::Image image (juce::Image::RGB, screen.width, screen.height, false);
+
+    {
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x)
+            {
+                auto const p = screen.pixels[(size_t) (y * screen.width + x)];
+                bits.setPixelColour (x, y, juce::Colour ((juce::uint8) (p >> 16), (juce::uint8) (p >> 8), (juce::uint8) p));
+            }
+    }
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+} // namespace
+
+// One window with the edition's editor for the whole suite: the web view takes seconds to start.
+class EditorPage : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        {
+            skipReason = "no X display (run it under xvfb-run)";
+            return;
+        }
+
+        e2e::onMessageThread ([]
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+            processor = std::make_unique<kx::ShellProcessor>();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+            processor->setRateAndBufferSizeDetails (48000.0, 256);
+            processor->prepareToPlay (48000.0, 256);
+            processor->addListener (&host);
+
+            editor = dynamic_cast<kx::ShellEditor*> (processor->createEditorIfNeeded());
+            // Laid out before it reaches the screen: the web view's process learns where its
+            // window sits when it is embedded, and would place pointer events by a stale origin
+            // if the editor moved inside the window afterwards.
+            window = std::make_unique<juce::DocumentWindow> ("Lumenor Tandrel Lite", juce::Colours::black,
+                                                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                                                             false);
+            window->setContentOwned (editor, true);
+            window->setTopLeftPosition (40, 40);
+            window->addToDesktop();
+            window->setVisible (true);
+
+            for (auto* child : editor->getChildren())
+                if (auto* browser = dynamic_cast<juce::WebBrowserComponent*> (child))
+                    web = browser;
+        });
+
+        if (editor == nullptr)
+            skipReason = "the processor made no kx::ShellEditor";
+        else if (web == nullptr)
+            skipReason = "no web view on this machine (WebKitGTK missing)";
+    }
+
+    static void TearDownTestSuite()
+    {
+        e2e::onMessageThread ([]
+        {
+            if (processor != nullptr)
+                processor->removeListener (&host);
+
+            window = nullptr;   // deletes the editor first
+            processor = nullptr;
+        });
+    }
+
+    void SetUp() override
+    {
+        if (skipReason.isNotEmpty())
+            GTEST_SKIP() << skipReason;
+
+        // The page has attached ("ready") and handled its first record.
+        if (! pageIsLive.has_value())
+            pageIsLive = e2e::waitUntil ([] { return evaluate ("!!(window.KXHost && KXHost.started)") == juce::var (true); },
+                                         pageLimitMs)
+                         && evaluate (probeScript) == juce::var (true);
+
+        ASSERT_TRUE (*pageIsLive) << "the page never announced itself or never got a record";
+    }
+
+    // Every run leaves a picture of the screen, one per test, under the build tree.
+    void TearDown() override
+    {
+        if (skipReason.isNotEmpty())
+            return;
+
+        juce::Thread::sleep (300);   // the last change painted
+
+        if (auto const screen = e2e::captureScreen())
+            savePng (*screen, juce::File (KX_SCREENSHOT_DIR).getChildFile (juce::String ("editor-")
+                              + testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"));
+    }
+
+    // The script's result, or void after an error or when the page does not answer in time.
+    static juce::var evaluate (juce::String const& script)
+    {
+        struct Answer
+        {
+            juce::WaitableEvent done;
+            juce::var value;
+        };
+
+        auto const answer = std::make_shared<Answer>();
+
+        e2e::onMessageThread ([&]
+        {
+            web->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result)
+            {
+                if (auto const* value = result.getResult())
+                    answer->value = *value;
+
+                answer->done.signal();
+            });
+        });
+
+        return answer->done.wait (stepLimitMs) ? answer->value : juce::var();
+    }
+
+    static bool pageSays (juce::String const& script)
+    {
+        return e2e::waitUntil ([&] { return evaluate (script) == juce::var (true); }, stepLimitMs);
+    }
+
+    static float plain (char const* id)
+    {
+        return processor->parameters().getRawParameterValue (id)->load();
+    }
+
+    static void setOnHost (char const* id, float value)
+    {
+        e2e::onMessageThread ([&]
+        {
+            auto* p = processor->parameters().getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        });
+    }
+
+    static juce::Rectangle<int> editorBounds()
+    {
+        return e2e::readOnMessageThread ([] { return editor->getBounds(); });
+    }
+
+    static inline std::unique_ptr<kx::ShellProcessor> processor;
+    static inline std::unique_ptr<juce::DocumentWindow> window;
+    static inline kx::ShellEditor* editor = nullptr;
+    static inline juce::WebBrowserComponent* web = nullptr;
+    static inline HostLog host;
+    static inline juce::String skipReason;
+    static inline std::optional<bool> pageIsLive;
+};
+
+TEST_F (EditorPage, ShowsTheEditionsControlsFedByTheRecords)
+{
+    EXPECT_TRUE (pageSays ("kxProbe.records >= 3"));   // records keep coming, about thirty a second
+    EXPECT_EQ (evaluate ("document.querySelectorAll('.liteKnob').length"), juce::var (4));
+    EXPECT_EQ (evaluate ("document.querySelector('.liteKnob[data-id=chMix]').getAttribute('aria-valuetext')"),
+               juce::var ("45 %"));
+    EXPECT_EQ (evaluate ("KXHost.sr"), juce::var (48000));
+    EXPECT_EQ (editorBounds().getWidth() * 560, editorBounds().getHeight() * 900);   // the designed aspect ratio
+}
+
+TEST_F (EditorPage, ADragAndAClickOnTheFaceMoveTheHostParameters)
+{
+    auto const knob = evaluate (placeScript (".liteKnob[data-id=chMix] svg"));
+    auto const button = evaluate (placeScript (".liteSwitch[data-id=phOn] button"));
+    ASSERT_TRUE (knob.isArray() && button.isArray()) << juce::JSON::toString (knob, true);
+
+    auto const origin = e2e::readOnMessageThread ([] { return editor->getScreenPosition(); });
+    auto const x = origin.x + juce::roundToInt ((double) knob[0]), y = origin.y + juce::roundToInt ((double) knob[1]);
+    auto const scale = (double) knob[2];
+    auto const rise = juce::roundToInt (36 * scale);   // a fifth of the travel: 180 CSS pixels are all of it
+
+    // A user's drag up on the chorus mix knob, then a click on the phaser's switch.
+    ASSERT_TRUE (e2e::pressPointer (x, y));
+    e2e::movePointer (x, y - rise / 2);
+    e2e::movePointer (x, y - rise);
+    e2e::releasePointer (x, y - rise);
+    e2e::clickPointer (origin.x + juce::roundToInt ((double) button[0]), origin.y + juce::roundToInt ((double) button[1]));
+
+    auto const expected = 45.0f + (float) (100.0 * rise / scale / 180.0);
+    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (plain ("chMix") - expected) < 0.01f && plain ("phOn") > 0.5f; },
+                                 stepLimitMs))
+        << "chMix " << plain ("chMix") << " (" << expected << " expected), phOn " << plain ("phOn");
+
+    // The drag is framed by one gesture; the switch is a bare change.
+    auto const drag = host.of (chMixIndex);
+    ASSERT_GE (drag.size(), 3) << drag.joinIntoString (" ");
+    EXPECT_EQ (drag[0], "begin");
+    EXPECT_EQ (drag[drag.size() - 1], "end");
+    EXPECT_EQ (drag.indexOf ("begin", false, 1), -1);
+    EXPECT_EQ (drag.indexOf ("end"), drag.size() - 1);
+    EXPECT_EQ (host.of (phOnIndex), juce::StringArray ("change"));
+
+    EXPECT_TRUE (pageSays ("document.querySelector('.liteKnob[data-id=chMix]').getAttribute('aria-valuetext') === '"
+                           + juce::String (juce::roundToInt (expected)) + " %'"));
+}
+
+TEST_F (EditorPage, HostChangesMoveTheFace)
+{
+    setOnHost ("trDepth", 25.0f);
+    setOnHost ("bypass", 1.0f);
+
+    EXPECT_TRUE (pageSays ("Math.abs(Number(document.querySelector('.liteKnob[data-id=trDepth]')"
+                           ".getAttribute('aria-valuenow')) - 25) < 0.01"));
+    EXPECT_TRUE (pageSays ("document.getElementById('litePower').textContent === 'Off'"));
+
+    setOnHost ("bypass", 0.0f);
+    EXPECT_TRUE (pageSays ("document.getElementById('litePower').textContent === 'On'"));
+}
+
+TEST_F (EditorPage, TheSizeMenuResizesTheEditorAndStoresItsScale)
+{
+    EXPECT_EQ (evaluate (pickSizeScript ("1.25")), juce::var ("1.25"));
+    EXPECT_TRUE (e2e::waitUntil ([] { return editorBounds().getWidth() == 1125 && editorBounds().getHeight() == 700; },
+                                 stepLimitMs))
+        << editorBounds().toString();
+    EXPECT_DOUBLE_EQ (processor->editorScale.load(), 1.25);
+
+    // The page is scaled to the larger editor as a whole.
+    EXPECT_TRUE (pageSays ("Math.abs(parseFloat(getComputedStyle(document.getElementById('app')).zoom) - 1.25) < 0.01"));
+
+    // The host's own resizes: the web view follows; a sliver of an editor stores no scale.
+    struct Resize { int width, height; double scale; };
+    for (auto const& r : { Resize { 1350, 840, 1.5 }, Resize { 40, 25, 1.5 }, Resize { 700, 436, 700.0 / 900.0 } })
+    {
+        auto const webBounds = e2e::readOnMessageThread ([&] { editor->setSize (r.width, r.height); return web->getBounds(); });
+        EXPECT_EQ (webBounds, juce::Rectangle<int> (0, 0, r.width, r.height));
+        EXPECT_DOUBLE_EQ (processor->editorScale.load(), r.scale) << r.width;
+    }
+
+    EXPECT_EQ (evaluate (pickSizeScript ("1")), juce::var ("1"));   // and back, for the next run
+    EXPECT_TRUE (e2e::waitUntil ([] { return editorBounds().getWidth() == 900 && editorBounds().getHeight() == 560; },
+                                 stepLimitMs))
+        << editorBounds().toString();
+}
+
+TEST_F (EditorPage, ALoadedStateBringsItsFaceTextToThePage)
+{
+    juce::MemoryBlock saved;
+    auto const text = juce::String::fromUTF8 ("{\"note\":\"saved face \xe2\x9c\x93\"}");
+
+    e2e::onMessageThread ([&]
+    {
+        kx::ShellProcessor other;
+        other.setFaceStoredText (text);
+        other.getStateInformation (saved);
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    });
+
+    // Compared inside the page: an answer holding the text would cross the web view's Linux
+    // channel, which loses its way on text beyond ASCII (the reason for the check mark).
+    auto const literal = juce::JSON::toString (text, juce::JSON::FormatOptions().withEncoding (juce::JSON::Encoding::ascii));
+    EXPECT_TRUE (pageSays ("kxProbe.ui === " + literal)) << evaluate ("encodeURIComponent(kxProbe.ui)").toString();
+}
