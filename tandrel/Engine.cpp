@@ -89,7 +89,7 @@ void Engine::reset()
     // The frame has made a change of delay: the lines keep their sound.
     latSeen = lat;
     if (lat > 0)
-        octave.prime();
+        octave.ocPrime();
     if (swAsked)
     {
         // Stay down while the frame's dry lines refill and its gate comes back up.
@@ -263,7 +263,7 @@ void Engine::publish() noexcept
         tremolo.ph, tremolo.llo, tremolo.rlo, tremolo.us,
         vibrato.ph, vibrato.cents (fs), vibrato.A * toMs,
         rotary.hA, rotary.dA, rotary.hS, rotary.dS,
-        in ? octave.hz : 0.0, in ? octave.clar : 0.0, in ? octave.lev : 0.0,
+        in ? octave.pitch.hz : 0.0, in ? octave.pitch.clar : 0.0, in ? octave.pitch.lev : 0.0,
     };
     for (size_t i = 0; i < pending.size(); ++i)
         pending[i] = (float) values[i];

@@ -5,13 +5,44 @@
 
 #include "../Shared/vst3/KxFxProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tandrel
 {
-
-void Rotary::start (double fs)
+namespace
 {
+
+using dsp::glide;
+using std::numbers::pi;
+
+// One inner block of a rotor's inertia: quicker speeding up than slowing down. A rotor within
+// reach of its speed is put there exactly, and a braking one within 0.02 turns per second stops.
+double spin (double speed, double target, Rotor const& rotor, int m, double fs) noexcept
+{
+    double const T = target > speed ? rotor.up : rotor.down;
+    speed += (target - speed) * dsp::glideCoeff (m, T, fs);
+    return std::abs (target - speed) < (target == 0.0 ? 0.02 : 1e-4) ? target : speed;
+}
+
+// An angle in turns, back into 0 ... 1.
+double wrap (double a) noexcept
+{
+    a -= std::floor (a);
+    return a < 1.0 ? a : 0.0;
+}
+
+double speedOf (Rotor const& rotor, int choice) noexcept
+{
+    return choice == 0 ? rotor.slow : choice == 1 ? rotor.fast : 0.0;
+}
+
+} // namespace
+
+void Rotary::start (double sampleRate)
+{
+    fs = sampleRate;
     bm.allocate (0.004 * fs + 16);
     w = 0;
     stop();
@@ -19,6 +50,11 @@ void Rotary::start (double fs)
     kd = gh = gd = 1.0;
     dl = gn = {};
     at = {};
+    double const xover = std::min (RO.xover, 0.45 * fs);
+    hpC = dsp::Biquad::highPass (xover, 0.5, fs);
+    lpC = dsp::Biquad::lowPass (xover, 0.5, fs);
+    dopH = RO.horn.swingMs * fs / 1000.0;
+    dopD = RO.drum.swingMs * fs / 1000.0;
     clear();
 }
 
@@ -37,21 +73,129 @@ void Rotary::clear() noexcept
 void Rotary::process (dsp::InnerBlock const& b) noexcept
 {
     bool const on = b.on (fxp::roOn);
-    for (int i = 0; i < b.m; ++i)
-    {
-        w = (w + 1) & bm.mask;
-        bm[w] = (float) (0.5 * (b.L[i] + b.R[i]));
-    }
     if (skipped (on))
+    {
+        // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
+        for (int i = 0; i < b.m; ++i)
+        {
+            w = (w + 1) & bm.mask;
+            bm[w] = (float) (0.5 * (b.L[i] + b.R[i]));
+        }
         return;
+    }
     if (fade == 0.0)
     {
         primed = false;
         hpL = hpR = lpL = lpR = {};
         tL = tR = 0.0;
     }
-    move (on, b.fstep, b.m);
-    primed = true;
+    auto fd = move (on, b.fstep, b.m);
+
+    int const speed = b.choice (fxp::roSpeed, 2);
+    double const tH = speedOf (RO.horn, speed), tD = speedOf (RO.drum, speed);
+    double const balance = b.at (fxp::roBalance) / 100.0;
+    double const ghT = balance < 0.0 ? 1.0 + balance : 1.0;
+    double const gdT = balance > 0.0 ? 1.0 - balance : 1.0;
+    double const kdT = std::pow (10.0, b.at (fxp::roDrive) * 0.24 / 20.0);
+    double const distT = b.at (fxp::roDist);
+
+    // A cabinet that comes in is found at its speed.
+    if (! primed)
+    {
+        dist = distT;
+        kd = kdT;
+        gh = ghT;
+        gd = gdT;
+        hS = tH;
+        dS = tD;
+    }
+
+    hS = spin (hS, tH, RO.horn, b.m, fs);
+    dS = spin (dS, tD, RO.drum, b.m, fs);
+    hA = wrap (hA + hS * b.m / fs);
+    dA = wrap (dA - dS * b.m / fs);     // the drum turns the other way
+
+    dist = glide (dist, distT, b.kc, 1e-3);
+    double const amH = RO.horn.am - RO.horn.amDist * dist / 100.0;
+    double const amD = RO.drum.am - RO.drum.amDist * dist / 100.0;
+    double const spr = 0.25 - 0.15 * dist / 100.0;     // each microphone's angle from the front
+    double const mkH = 1.0 / std::sqrt (1.0 - amH / 2.0);
+    double const mkD = 1.0 / std::sqrt (1.0 - amD / 2.0);
+
+    // How far each rotor faces each microphone, 1 facing it, -1 facing away.
+    std::array<double, 4> const c { std::cos (2.0 * pi * (hA + spr)), std::cos (2.0 * pi * (hA - spr)),
+                                    std::cos (2.0 * pi * (dA + spr)), std::cos (2.0 * pi * (dA - spr)) };
+
+    gh = glide (gh, ghT, b.kc, 1e-5);
+    gd = glide (gd, gdT, b.kc, 1e-5);
+
+    // At the block's end: delays never under 3 samples, so the newest sample is never read.
+    std::array<double, 4> dlT {}, gnT {};
+    for (size_t j = 0; j < 4; ++j)
+    {
+        bool const horn = j < 2;
+        double const dop = horn ? dopH : dopD, am = horn ? amH : amD;
+        dlT[j] = dop + 3.0 - dop * c[j];
+        gnT[j] = (horn ? gh * mkH : gd * mkD) * (1.0 - am * (1.0 - c[j]) / 2.0);
+    }
+    // The horn is brighter facing the microphone: 2500 Hz facing away to 8000 Hz facing it.
+    std::array<double, 2> const atT { dsp::onePole (2500.0 + 2750.0 * (1.0 + c[0]), fs),
+                                      dsp::onePole (2500.0 + 2750.0 * (1.0 + c[1]), fs) };
+    if (! primed)
+    {
+        dl = dlT;
+        gn = gnT;
+        at = atT;
+        primed = true;
+    }
+
+    // The amplifier comes out a little louder when quiet and a little quieter when loud as DRIVE
+    // comes up.
+    double const kd0 = kd;
+    kd = glide (kd0, kdT, b.kc, 1e-5);
+    dsp::Ramp drive (kd0, kd, b.m), makeUp (std::pow (kd0, -0.55), std::pow (kd, -0.55), b.m);
+
+    std::array<double, 4> d = dl, g = gn, dd {}, dg {};
+    std::array<double, 2> a = at, da {};
+    for (size_t j = 0; j < 4; ++j)
+    {
+        dd[j] = (dlT[j] - dl[j]) / b.m;
+        dg[j] = (gnT[j] - gn[j]) / b.m;
+    }
+    for (size_t j = 0; j < 2; ++j)
+        da[j] = (atT[j] - at[j]) / b.m;
+
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const xl = b.L[i], xr = b.R[i];
+        double const x = 0.5 * (xl + xr);
+        double const f = fd.next(), k = drive.next(), mk = makeUp.next();
+        for (size_t j = 0; j < 4; ++j)
+        {
+            d[j] += dd[j];
+            g[j] += dg[j];
+        }
+        a[0] += da[0];
+        a[1] += da[1];
+
+        // The amplifier comes in with the effect's fade, so the line never holds a step.
+        w = (w + 1) & bm.mask;
+        bm[w] = (float) (x + f * (std::tanh (k * x) * mk - x));
+
+        // The horn band is taken with its sign inverted.
+        tL += a[0] * (-hpC (dsp::rd (bm, w, d[0]), hpL) - tL);
+        tR += a[1] * (-hpC (dsp::rd (bm, w, d[1]), hpR) - tR);
+        double const uL = lpC (dsp::rd (bm, w, d[2]), lpL);
+        double const uR = lpC (dsp::rd (bm, w, d[3]), lpR);
+
+        double const yl = g[0] * tL + g[2] * uL, yr = g[1] * tR + g[3] * uR;
+        b.L[i] = xl + f * (yl - xl);
+        b.R[i] = xr + f * (yr - xr);
+    }
+
+    dl = dlT;
+    gn = gnT;
+    at = atT;
 }
 
 void Rotary::settle() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "dsp/DelayLine.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/SwitchFade.h"
@@ -9,9 +10,26 @@
 namespace tandrel
 {
 
+// One rotor of the cabinet: its speeds (turns per second), its inertia (time constants while
+// speeding up and slowing down, s), its Doppler swing each way (ms), and how deep its level moves
+// for a microphone distance d in percent: am - amDist d / 100.
+struct Rotor
+{
+    double slow, fast, up, down, swingMs, am, amDist;
+};
+
+struct Cabinet
+{
+    double xover;       // between drum and horn, Hz
+    Rotor horn, drum;
+};
+
+inline constexpr Cabinet RO { 800.0, { 0.8, 6.7, 0.35, 0.6, 0.58, 0.85, 0.5 }, { 0.67, 5.7, 2.0, 1.7, 0.25, 0.45, 0.25 } };
+
 // A rotating-speaker cabinet: the summed sides through a soft amplifier into one line, read by two
-// microphones for a horn and a drum that turn opposite ways. For now the stage keeps its line
-// filled, switches and fades, but passes its input unchanged and the rotors stand still.
+// microphones for a horn (above the crossover) and a drum (below) that turn opposite ways, each
+// reading's delay, level and (for the horn) brightness following where its rotor faces. The
+// change of speed is the sound: the horn follows the switch quickly, the drum heavily.
 struct Rotary : dsp::SwitchFade
 {
     dsp::DelayLine bm;                          // the amplifier's mono output
@@ -24,10 +42,13 @@ struct Rotary : dsp::SwitchFade
     std::array<double, 4> dl {};                // Doppler delays: horn L, horn R, drum L, drum R
     std::array<double, 4> gn {};                // their levels
     std::array<double, 2> at {};                // horn tone coefficients, left and right
-    std::array<double, 2> hpL {}, hpR {}, lpL {}, lpR {};  // crossover memories
+    dsp::Biquad hpC, lpC;                       // the crossover
+    dsp::BiquadMemory hpL {}, hpR {}, lpL {}, lpR {};
     double tL = 0.0, tR = 0.0;                  // horn tone smoothers
+    double dopH = 0.0, dopD = 0.0;              // Doppler swing each way, samples
+    double fs = 48000.0;
 
-    void start (double fs);
+    void start (double sampleRate);
     void clear() noexcept;
     void process (dsp::InnerBlock const& b) noexcept;
 

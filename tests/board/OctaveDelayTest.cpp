@@ -8,6 +8,7 @@ namespace
 using namespace boardtest;
 
 constexpr int BLOCK = 128;   // host blocks of one frame sub-block each
+constexpr std::pair<int, float> PLAIN { fxp::ocSub1, 0.0f };   // no octaves: the plain sound moved in time
 
 // The board's ease: 10 ms (480 samples) on the S-curve, applied after the Octave and again at the
 // end of the chain.
@@ -20,7 +21,7 @@ double eased (double g)
 
 TEST (OctaveDelay, OnAtTheFirstBlockTheDelayIsThereAtOnce)
 {
-    Rig rig ({ { fxp::ocOn, 1 }, { fxp::mix, 50 } });
+    Rig rig ({ { fxp::ocOn, 1 }, { fxp::mix, 50 }, PLAIN });
     EXPECT_EQ (rig.engine->latencyHint (rig.s.data()), OC_LAT);
     EXPECT_EQ (rig.engine->latencySamples(), OC_LAT);
 
@@ -40,7 +41,7 @@ TEST (OctaveDelay, OnAtTheFirstBlockTheDelayIsThereAtOnce)
 // (384): silence until 1408.
 TEST (OctaveDelay, SwitchingWhileSoundPlaysFadesDownWaitsAndFadesUpAtTheNewDelay)
 {
-    Rig rig;
+    Rig rig ({ PLAIN });
     int const pre = 20 * BLOCK, len = 6000;
     auto const in = sine (220, pre + 2 * len);
     auto segment = [&] (int from, int n) { return Signal (in.begin() + from, in.begin() + from + n); };

@@ -1,0 +1,151 @@
+#include "BoardRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace boardtest;
+
+constexpr float SLOW = 0, FAST = 1, BRAKE = 2;
+
+int seconds (double s) { return (int) std::lround (s * FS); }
+
+// The rotors' speeds follow the switch block by block on exact exponentials, so at t seconds after
+// a change a rotor is at target + (start - target) e^(-t / T): horn T 0.35 s up and 0.6 s down,
+// drum 2.0 s up. Horn 0.8 -> 6.7 is 90 % of the way at 0.35 ln 10 = 0.81 s, drum 0.67 -> 5.7 at
+// 2.0 ln 10 = 4.6 s. The drum turns the other way.
+TEST (Rotary, SpeedChangesFollowEachRotorsInertia)
+{
+    Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, SLOW } });
+    rig.play (constant (seconds (0.1), 0.0f));
+    EXPECT_EQ (rig.value ("roHS"), 0.8f);    // a cabinet that comes in is found at its speed
+    EXPECT_EQ (rig.value ("roDS"), 0.67f);
+    EXPECT_NEAR (rig.value ("roHA"), 0.08, 1e-6);           // 0.8 turns/s for 0.1 s
+    EXPECT_NEAR (rig.value ("roDA"), 1.0 - 0.067, 1e-6);    // 0.67 the other way
+
+    rig.set (fxp::roSpeed, FAST);
+    rig.play (constant (seconds (0.8), 0.0f));
+    EXPECT_NEAR (rig.value ("roHS"), 6.7 - 5.9 * std::exp (-0.8 / 0.35), 2e-6);    // 6.09996
+    EXPECT_NEAR (rig.value ("roDS"), 5.7 - 5.03 * std::exp (-0.8 / 2.0), 2e-6);    // 2.32829
+
+    rig.play (constant (seconds (3.8), 0.0f));
+    EXPECT_NEAR (rig.value ("roDS"), 5.7 - 5.03 * std::exp (-2.3), 2e-6);          // 5.19570, 90 %
+    EXPECT_EQ (rig.value ("roHS"), 6.7f);    // within 1e-4 of its speed: put there exactly
+
+    rig.set (fxp::roSpeed, SLOW);
+    rig.play (constant (seconds (0.6), 0.0f));
+    EXPECT_NEAR (rig.value ("roHS"), 0.8 + 5.9 * std::exp (-1.0), 2e-6);           // 2.97050
+    EXPECT_EQ (rig.engine->latencySamples(), 0);
+}
+
+// Braking from "Fast", the horn falls as 6.7 e^(-t / 0.6) and stops when under 0.02 turns/s (at
+// 0.6 ln 335 = 3.49 s), the drum as 5.7 e^(-t / 1.7), stopping at 1.7 ln 285 = 9.61 s. Stopped, the
+// rotors stay where they are and the cabinet is a fixed filter: a 1 kHz tone comes out periodic.
+TEST (Rotary, BrakeStopsBothRotorsExactlyAndTheSoundHoldsStill)
+{
+    Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, FAST } });
+    rig.play (constant (seconds (0.1), 0.0f));
+    rig.set (fxp::roSpeed, BRAKE);
+
+    rig.play (constant (seconds (3.4), 0.0f));
+    EXPECT_NEAR (rig.value ("roHS"), 6.7 * std::exp (-3.4 / 0.6), 1e-6);   // 0.02318
+    EXPECT_NEAR (rig.value ("roDS"), 5.7 * std::exp (-2.0), 2e-6);
+    rig.play (constant (seconds (0.1), 0.0f));
+    EXPECT_EQ (rig.value ("roHS"), 0.0);
+
+    rig.play (constant (seconds (6.0), 0.0f));
+    EXPECT_NEAR (rig.value ("roDS"), 5.7 * std::exp (-9.5 / 1.7), 1e-6);   // 0.02133
+    rig.play (constant (seconds (0.2), 0.0f));
+    EXPECT_EQ (rig.value ("roDS"), 0.0);
+
+    double const hA = rig.value ("roHA"), dA = rig.value ("roDA");
+    auto const out = rig.play (sine (1000, 9600));
+    EXPECT_EQ (rig.value ("roHA"), hA);
+    EXPECT_EQ (rig.value ("roDA"), dA);
+    for (size_t i = 4800; i + 48 < out.size(); ++i)
+        ASSERT_NEAR (out[i + 48], out[i], 1e-6) << i;
+}
+
+// Each microphone's distance to a rotor swings by its Doppler swing each way as the rotor turns,
+// so at "Fast" a 2 kHz tone's frequency swings by 2000 x 2 pi x swing x speed: horn 0.58 ms at 6.7
+// turns/s, 48.8 Hz; drum 0.25 ms at 5.7 turns/s, 17.9 Hz. (The horn's tone filter, opening and
+// closing as it turns, adds about 2 Hz of its own.)
+TEST (Rotary, AtFastEachRotorsDopplerSwingMovesThePitch)
+{
+    struct Case { float balance; double swing; };
+    for (Case const c : { Case { 100, 48.83 }, Case { -100, 17.91 } })
+    {
+        Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, FAST }, { fxp::roBalance, c.balance } });
+        auto const out = rig.play (sine (2000, 48000, 0.3));
+
+        // The frequency of each cycle, from one rising zero crossing to the next.
+        double lo = 1e9, hi = 0.0, last = -1.0;
+        for (size_t i = 9600; i + 1 < out.size(); ++i)
+        {
+            if (out[i] > 0.0f || out[i + 1] <= 0.0f)
+                continue;
+            double const t = (double) i + out[i] / (out[i] - out[i + 1]);
+            if (last > 0.0)
+            {
+                lo = std::min (lo, FS / (t - last));
+                hi = std::max (hi, FS / (t - last));
+            }
+            last = t;
+        }
+        EXPECT_NEAR (hi - 2000.0, c.swing, 0.05 * c.swing) << c.balance;
+        EXPECT_NEAR (2000.0 - lo, c.swing, 0.05 * c.swing) << c.balance;
+    }
+}
+
+// Drum only at -100, horn only at +100: together they are the cabinet at 0, sample for sample
+// (with the rotors turning). DC tells which is which: the drum's low-pass passes it, the horn's
+// high-pass does not.
+TEST (Rotary, BalanceLeavesOnlyTheDrumOrOnlyTheHorn)
+{
+    Signal in = sine (300, 9600, 0.3);
+    auto const high = sine (3000, 9600, 0.3);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += high[i];
+
+    auto const through = [&] (float balance, Signal const& x, float speed)
+    {
+        Rig rig ({ { fxp::roOn, 1 }, { fxp::roBalance, balance }, { fxp::roSpeed, speed } });
+        return rig.play (x);
+    };
+    auto const drum = through (-100, in, SLOW), horn = through (100, in, SLOW), both = through (0, in, SLOW);
+    for (size_t i = 960; i < in.size(); ++i)    // once faded in (the plain share is not split)
+        ASSERT_NEAR (both[i], drum[i] + horn[i], 2e-7) << i;
+    EXPECT_GT (rms (drum, 4800), 0.05);
+    EXPECT_GT (rms (horn, 4800), 0.05);
+
+    EXPECT_GT (through (-100, constant (9600, 0.05f), BRAKE).back(), 0.04f);
+    EXPECT_NEAR (through (100, constant (9600, 0.05f), BRAKE).back(), 0.0f, 1e-7);
+}
+
+// The rotors stood still at angle 0 ("Brake" from the start) and DC in: only the drum sounds, with
+// the low-pass passing DC whole, so each side is level x tanh(kd x) x mk with
+//   kd = 10^(DRIVE x 0.24 / 20), mk = kd^-0.55 (DRIVE 0: 1 and 1; 100: 24 dB in and -13.2 dB out),
+//   level = (1 - am (1 - cos 2 pi spr) / 2) / sqrt (1 - am / 2), am = 0.45 - 0.25 d, spr = 0.25 - 0.15 d
+// for MIC DISTANCE d (0 ... 1): 0.88034 at d 0, 0.97922 at 0.4, 1.03396 at 1.
+TEST (Rotary, DriveAndMicDistanceSetTheAmplifierAndTheDrumLevel)
+{
+    struct Case { float drive, dist; double out; };
+    Case const cases[] = {
+        { 0, 40, 0.97922117 * std::tanh (0.05) },                      // 0.04892030
+        { 50, 40, 0.97922117 * std::tanh (3.98107171 * 0.05) * 0.46773514 },
+        { 100, 40, 0.97922117 * std::tanh (15.8489319 * 0.05) * 0.21877616 },
+        { 0, 0, 0.88034084 * std::tanh (0.05) },
+        { 0, 100, 1.03396118 * std::tanh (0.05) },
+    };
+    for (auto const& c : cases)
+    {
+        Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, BRAKE }, { fxp::roDrive, c.drive }, { fxp::roDist, c.dist } });
+        Signal L = constant (9600, 0.05f), R = L;
+        rig.play (L, R);
+        EXPECT_NEAR (L.back(), c.out, 1e-7) << c.drive << " " << c.dist;
+        EXPECT_EQ (L.back(), R.back());     // the microphones sit either side of the front
+    }
+}
+
+} // namespace
