@@ -1,0 +1,383 @@
+/* The preview's processing frame. `lumenorWorkletBase` is never called on the page: its source
+   text goes into the worklet module (see lumenor-audio.js), where it runs in the browser's audio
+   thread and returns the frame class and the building blocks an effect is made of. So it must
+   reach nothing outside itself but the worklet's globals (AudioWorkletProcessor, sampleRate). */
+function lumenorWorkletBase() {
+  'use strict';
+
+  const DLEN = 131072;                // dry line length (a power of two)
+  const DMASK = DLEN - 1;
+  const MAX_LATENCY = DLEN - 4096;
+  const LIMIT = 64;                   // cleaned input never exceeds this magnitude
+  const TINY = 1e-20;                 // below this a value is denormal dust
+  const BAD_OUTPUT = 1e9;             // no sound of ours reaches this
+  const GLIDE_SECONDS = 0.02;         // mix, output level and bypass
+  const GATE_SECONDS = 0.01;          // fade around a change of delay
+  const SNAP = 1e-5;                  // a glide this close to its target lands on it
+  const METER_SPAN = 512;             // samples between two meter messages, at least
+  const FAULTS_POSTED = 3;
+  const BAD_OUTPUT_TEXT = 'output was not a number';
+
+  // The worklet scope of some browsers has no `performance`.
+  const clock = typeof performance === 'object' && performance && typeof performance.now === 'function'
+    ? () => performance.now()
+    : () => Date.now();
+
+  // Dust becomes 0.
+  function tiny(x) {
+    return Math.abs(x) < TINY ? 0 : x;
+  }
+
+  // NaN and dust become silence; anything hotter than LIMIT is held at it.
+  function clean(x) {
+    if (!(Math.abs(x) >= TINY)) return 0;
+    return x > LIMIT ? LIMIT : x < -LIMIT ? -LIMIT : x;
+  }
+
+  // x when it is a number that is not NaN, else the fallback.
+  function num(x, fallback) {
+    return typeof x === 'number' && x === x ? x : fallback;
+  }
+
+  // Every element that is not finite or is dust becomes 0.
+  function flush(a) {
+    for (let i = 0; i < a.length; i++) {
+      const v = a[i];
+      if (!(Math.abs(v) >= TINY && Math.abs(v) < Infinity)) a[i] = 0;
+    }
+  }
+
+  // A second-order low-pass or high-pass ('lp', 'hp'), normalised by a0, its corner limited to
+  // 5 Hz ... 0.45 fs.
+  function biquad(kind, hz, q, fs) {
+    const w = 2 * Math.PI * Math.min(Math.max(hz, 5), 0.45 * fs) / fs;
+    const c = Math.cos(w), alpha = Math.sin(w) / (2 * q), a0 = 1 + alpha;
+    const high = kind === 'hp';
+    const b0 = (high ? 1 + c : 1 - c) / 2 / a0;
+    return { b0: b0, b1: (high ? -(1 + c) : 1 - c) / a0, b2: b0, a1: -2 * c / a0, a2: (1 - alpha) / a0 };
+  }
+
+  // One sample through a biquad in transposed direct form II; z holds its two memories.
+  function filt(c, z, x) {
+    const y = c.b0 * x + z[0];
+    z[0] = c.b1 * x - c.a1 * y + z[1];
+    z[1] = c.b2 * x - c.a2 * y;
+    return y;
+  }
+
+  function glide(from, to, k) {
+    const next = from + (to - from) * k;
+    return Math.abs(to - next) < SNAP ? to : next;
+  }
+
+  function textOf(e) {
+    return e && typeof e.message === 'string' ? e.message : String(e);
+  }
+
+  /* Every setting of a processor, by name: its own declarations, and mix, out and bypass unless
+     it declares them itself. */
+  function declarations(own) {
+    const d = Object.assign({}, own || {});
+    if (!d.mix) d.mix = { min: 0, max: 100, def: 100 };
+    if (!d.out) d.out = { min: -48, max: 48, def: 0 };
+    if (!d.bypass) d.bypass = { bool: true, def: false };
+    return d;
+  }
+
+  /* The frame every preview processor is built on: settings by message, cleaned input, dry
+     alignment with the processor's delay, changes of delay behind a gate, mix, output level and
+     bypass with glides, recovery from faults, the load measure and meter messages. A processor
+     declares its settings as `static get settings()` and supplies start, reset, latencyFor,
+     changed, run and extra; it must not use the frame's members mix, gain, byp, gate, lat, wait,
+     started, dry and dpos for its own fields. */
+  class LumenorProcessor extends AudioWorkletProcessor {
+    constructor(options) {
+      super(options);
+      this.fs = sampleRate;
+      this.decl = declarations(this.constructor.settings);
+      this.names = Object.keys(this.decl);
+      this.p = {};
+      for (const k of this.names) this.p[k] = this.decl[k].def;
+      this.host = { bpm: 120, hasBpm: false, playing: false, hasPosition: false, ppq: 0 };
+
+      this.ready = false;
+      this.started = false;
+      this.mix = 1;
+      this.gain = 1;
+      this.byp = 0;
+      this.gate = 1;
+      this.lat = 0;
+      this.wait = 0;
+      this.dry = [new Float32Array(DLEN), new Float32Array(DLEN)];
+      this.dpos = 0;
+
+      this.n = 0;
+      this.L = this.R = this.dryL = this.dryR = this.sideL = this.sideR = null;
+      this.hasSide = false;
+
+      this.peaks = new Float64Array(2);   // input and output peaks since the last meter
+      this.span = 0;
+      this.busy = 0;
+      this.budget = 0;
+      this.load = 0;
+      this.overruns = 0;
+      this.faults = 0;
+
+      this.port.onmessage = (e) => this.receive(e.data);
+      this.start();
+      this.reset();
+    }
+
+    // What a processor supplies. run works in place on L and R (32-bit arrays of n samples).
+    start() {}
+    reset() {}
+    latencyFor() { return 0; }
+    changed() {}
+    run() {}
+    extra() {}
+
+    // The delay the processor asks for, as the frame applies it.
+    wantedDelay() {
+      const want = Math.round(num(this.latencyFor(), 0));
+      return want > MAX_LATENCY ? MAX_LATENCY : want > 0 ? want : 0;
+    }
+
+    /* ---- messages ---- */
+
+    receive(d) {
+      if (!d || typeof d !== 'object') return;
+      try {
+        if (d.type === 'state') this.applyState(d.state);
+        else if (d.type === 'host') this.applyHost(d);
+        else if (typeof this.message === 'function') this.message(d);
+      } catch (e) {
+        this.fault(textOf(e));
+      }
+    }
+
+    // Each declared setting tested against its declaration; a switch left out is off.
+    applyState(s) {
+      if (!s || typeof s !== 'object') return;
+      const p = this.p;
+      for (const k of this.names) {
+        const d = this.decl[k], v = s[k];
+        if (d.bool) p[k] = v === true;
+        else if (d.options) { if (d.options.indexOf(v) >= 0) p[k] = v; }
+        else if (typeof v === 'number' && v === v) p[k] = v < d.min ? d.min : v > d.max ? d.max : v;
+      }
+      if (!this.ready) {
+        // The first settings are there at once, as in the first block of the plug-in.
+        this.mix = this.mixTarget();
+        this.gain = this.gainTarget();
+        this.byp = this.bypassTarget();
+        this.ready = true;
+      }
+      this.changed();
+    }
+
+    applyHost(d) {
+      const h = this.host;
+      if (typeof d.bpm === 'number' && d.bpm > 1 && d.bpm < 2000) { h.bpm = d.bpm; h.hasBpm = true; }
+      else if (d.bpm === null) h.hasBpm = false;
+      if (typeof d.playing === 'boolean') h.playing = d.playing;
+      if (typeof d.ppq === 'number' && Number.isFinite(d.ppq)) { h.ppq = d.ppq; h.hasPosition = true; }
+      else if (d.ppq === null) h.hasPosition = false;
+    }
+
+    mixTarget() { return this.p.mix / 100; }
+    gainTarget() { return Math.pow(10, this.p.out / 20); }
+    bypassTarget() { return this.p.bypass ? 1 : 0; }
+
+    /* ---- the render call ---- */
+
+    process(inputs, outputs) {
+      const out = outputs[0];
+      if (!out || out.length === 0) return true;
+      const began = clock();
+      const n = out[0].length;
+      if (n !== this.n) this.size(n);
+
+      this.take(inputs[0], n);
+      this.takeSide(inputs[1], n);
+      try {
+        this.render(n);
+      } catch (e) {
+        this.take(inputs[0], n);    // the input passes through this block
+        this.fault(textOf(e));
+      }
+      out[0].set(this.L);
+      if (out.length > 1) out[1].set(this.R);
+      this.span += n;
+
+      const busy = clock() - began, budget = n / this.fs * 1000;
+      this.busy += busy;
+      this.budget += budget;
+      if (busy >= Math.ceil(budget) + 1) this.overruns += 1;
+      if (this.budget >= 1000) {
+        this.load = this.busy / this.budget;
+        this.busy = this.budget = 0;
+      }
+
+      if (this.ready && this.span >= METER_SPAN) this.meter();
+      return true;
+    }
+
+    size(n) {
+      this.n = n;
+      this.L = new Float32Array(n);
+      this.R = new Float32Array(n);
+      this.dryL = new Float32Array(n);
+      this.dryR = new Float32Array(n);
+      this.sideL = new Float32Array(n);
+      this.sideR = new Float32Array(n);
+    }
+
+    // The cleaned input: left from channel 0, right from channel 1 (or 0); silence when a
+    // channel is missing or of another length.
+    take(input, n) {
+      const L = this.L, R = this.R;
+      const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
+      if (!a || !b || a.length !== n || b.length !== n) {
+        L.fill(0);
+        R.fill(0);
+        return;
+      }
+      for (let i = 0; i < n; i++) {
+        L[i] = clean(a[i]);
+        R[i] = clean(b[i]);
+      }
+    }
+
+    takeSide(input, n) {
+      const L = this.sideL, R = this.sideR;
+      const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
+      this.hasSide = !!(a && b && a.length === n && b.length === n);
+      if (!this.hasSide) {
+        L.fill(0);
+        R.fill(0);
+        return;
+      }
+      for (let i = 0; i < n; i++) {
+        L[i] = clean(a[i]);
+        R[i] = clean(b[i]);
+      }
+    }
+
+    render(n) {
+      const L = this.L, R = this.R, dL = this.dryL, dR = this.dryR, fs = this.fs;
+      let inAcc = 0;
+      for (let i = 0; i < n; i++) inAcc = Math.max(inAcc, Math.abs(L[i]), Math.abs(R[i]));
+
+      const gate0 = this.gate;
+      this.stepGate(n);
+      const gate1 = this.gate;
+
+      // The untouched signal, late by exactly the processor's delay.
+      const lineL = this.dry[0], lineR = this.dry[1], dpos = this.dpos, lat = this.lat;
+      for (let i = 0; i < n; i++) {
+        const w = (dpos + i) & DMASK, r = (dpos + i - lat) & DMASK;
+        lineL[w] = L[i];
+        lineR[w] = R[i];
+        dL[i] = lineL[r];
+        dR[i] = lineR[r];
+      }
+      this.dpos = (dpos + n) & DMASK;
+
+      this.run(L, R, n);
+
+      const h = this.host;
+      if (h.playing && h.hasPosition) h.ppq += n / fs * h.bpm / 60;
+
+      const k = 1 - Math.exp(-n / (fs * GLIDE_SECONDS));
+      const m0 = this.mix, g0 = this.gain, b0 = this.byp;
+      const m1 = this.mix = glide(m0, this.mixTarget(), k);
+      const g1 = this.gain = glide(g0, this.gainTarget(), k);
+      const b1 = this.byp = glide(b0, this.bypassTarget(), k);
+
+      let bad = false, outAcc = 0;
+      for (let i = 0; i < n; i++) {
+        const f = (i + 1) / n;
+        const b = b0 + (b1 - b0) * f;
+        const wet = (m0 + (m1 - m0) * f) * (1 - b);
+        const level = g0 + (g1 - g0) * f;
+        const gl = gate0 + (gate1 - gate0) * f;
+        const g = (level + b * (1 - level)) * (gl * gl * (3 - 2 * gl));   // the gate on the S-curve
+        let l = (dL[i] + wet * (L[i] - dL[i])) * g;
+        let r = (dR[i] + wet * (R[i] - dR[i])) * g;
+        if (!(Math.abs(l) < BAD_OUTPUT && Math.abs(r) < BAD_OUTPUT)) {
+          l = r = 0;
+          bad = true;
+        }
+        L[i] = l;
+        R[i] = r;
+        outAcc = Math.max(outAcc, Math.abs(l), Math.abs(r));
+      }
+
+      const peaks = this.peaks;
+      if (inAcc > peaks[0]) peaks[0] = inAcc;
+      if (outAcc > peaks[1]) peaks[1] = outAcc;
+      if (bad) this.fault(BAD_OUTPUT_TEXT);
+    }
+
+    // A change of delay is made only behind a closed gate: fade down, switch and clear, hold while
+    // the emptied dry lines fill again, fade up. The very first block simply starts with it.
+    stepGate(n) {
+      const step = n / (this.fs * GATE_SECONDS);
+      const want = this.wantedDelay();
+      if (this.wait > 0) this.wait = Math.max(0, this.wait - n);
+
+      if (want === this.lat) {
+        this.gate = this.wait > 0 ? Math.max(0, this.gate - step) : Math.min(1, this.gate + step);
+      } else if (this.gate !== 0 && this.started) {
+        this.gate = Math.max(0, this.gate - step);
+      } else {
+        this.lat = want;
+        this.wait = this.started ? want : 0;
+        this.reset();
+        this.clearDry();
+        this.gate = this.started ? 0 : 1;
+      }
+      this.started = true;
+    }
+
+    clearDry() {
+      this.dry[0].fill(0);
+      this.dry[1].fill(0);
+    }
+
+    // The processor starts clean; the first few faults are told to the page.
+    fault(text) {
+      this.faults += 1;
+      try {
+        this.reset();
+      } catch (e) {
+        // A second error must not hide the first.
+      }
+      this.clearDry();
+      if (!Number.isFinite(this.mix)) this.mix = 1;
+      if (!Number.isFinite(this.gain)) this.gain = 1;
+      if (!Number.isFinite(this.byp)) this.byp = 0;
+      if (this.faults <= FAULTS_POSTED) this.port.postMessage({ type: 'fault', message: text });
+    }
+
+    meter() {
+      const m = {
+        type: 'meter',
+        inPk: this.peaks[0],
+        outPk: this.peaks[1],
+        latency: this.lat,
+        load: this.load,
+        overruns: this.overruns,
+        span: this.span
+      };
+      this.extra(m);
+      this.peaks.fill(0);
+      this.span = 0;
+      this.port.postMessage(m);
+    }
+  }
+
+  return { LumenorProcessor, tiny, clean, num, DLEN, biquad, filt, flush };
+}
+
+if (typeof module !== 'undefined') module.exports = lumenorWorkletBase;
