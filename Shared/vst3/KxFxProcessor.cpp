@@ -81,12 +81,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer, float const* settings
     float* L = buffer.getWritePointer (0);
     float* R = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    size_t const bytes = settingsCopy.size() * sizeof (float);
-    if (settings != nullptr && bytes > 0)
-        std::memcpy (settingsCopy.data(), settings, bytes);
-    else
-        std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
-    p = settingsCopy.data();
+    takeSettings (settings);
 
     if (! ready)
     {
@@ -98,7 +93,8 @@ void Processor::process (juce::AudioBuffer<float>& buffer, float const* settings
         previousSettings = settingsCopy;   // same size: copies, never allocates
         changed();
     }
-    else if (bytes > 0 && std::memcmp (settingsCopy.data(), previousSettings.data(), bytes) != 0)
+    else if (! settingsCopy.empty()
+             && std::memcmp (settingsCopy.data(), previousSettings.data(), settingsCopy.size() * sizeof (float)) != 0)
     {
         previousSettings = settingsCopy;
         changed();
@@ -183,14 +179,23 @@ void Processor::render (float* L, float* R, int n, int offset)
     double const g1 = gain = glide (g0, t.gain, k);
     double const b1 = byp = glide (b0, t.byp, k);
 
+    // Once the glides and the gate have settled, every sample gets the same gains: worked out once.
+    bool const settled = m1 == m0 && g1 == g0 && b1 == b0 && gate1 == gate0;
+    double const settledWet = m0 * (1.0 - b0);
+    double const settledGain = (g0 + b0 * (1.0 - g0)) * ease (gate0);
+
     bool bad = false;
     for (int i = 0; i < n; ++i)
     {
-        double const f = (i + 1) / (double) n;
-        double const b = b0 + (b1 - b0) * f;
-        double const wet = (m0 + (m1 - m0) * f) * (1.0 - b);
-        double const level = g0 + (g1 - g0) * f;
-        double const g = (level + b * (1.0 - level)) * ease (gate0 + (gate1 - gate0) * f);
+        double wet = settledWet, g = settledGain;
+        if (! settled)
+        {
+            double const f = (i + 1) / (double) n;
+            double const b = b0 + (b1 - b0) * f;
+            double const level = g0 + (g1 - g0) * f;
+            wet = (m0 + (m1 - m0) * f) * (1.0 - b);
+            g = (level + b * (1.0 - level)) * ease (gate0 + (gate1 - gate0) * f);
+        }
 
         double l = (dryL[i] + wet * (workL[i] - dryL[i])) * g;
         double r = (dryR[i] + wet * (workR[i] - dryR[i])) * g;
@@ -252,6 +257,17 @@ void Processor::stepGate (int n)
     started = true;
 }
 
+// The frame works on its own copy: the caller's array is valid only during the call. No array
+// at all counts as every setting at 0.
+void Processor::takeSettings (float const* settings) noexcept
+{
+    if (settings != nullptr && ! settingsCopy.empty())
+        std::memcpy (settingsCopy.data(), settings, settingsCopy.size() * sizeof (float));
+    else
+        std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
+    p = settingsCopy.data();
+}
+
 void Processor::clearDryLines() noexcept
 {
     std::fill (dryLineL.begin(), dryLineL.end(), 0.0f);
@@ -265,12 +281,7 @@ int Processor::latencySamples() const
 
 int Processor::latencyHint (float const* settings)
 {
-    size_t const bytes = settingsCopy.size() * sizeof (float);
-    if (settings != nullptr && bytes > 0)
-        std::memcpy (settingsCopy.data(), settings, bytes);
-    else
-        std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
-    p = settingsCopy.data();
+    takeSettings (settings);
     changed();
     int const want = latencyFor();
     std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);

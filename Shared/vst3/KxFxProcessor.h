@@ -80,6 +80,7 @@ private:
     void stepGate (int n);
     Targets targets() const noexcept;
     void clearDryLines() noexcept;
+    void takeSettings (float const* settings) noexcept;
 
     Layout const layout;
     std::vector<float> settingsCopy, previousSettings;
