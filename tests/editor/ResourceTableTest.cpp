@@ -8,7 +8,8 @@
 namespace
 {
 
-juce::File const repository = juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+// Given by the build: __FILE__ is relative to the build folder when the compiler cache rewrites paths.
+juce::File const repository { KX_REPOSITORY };
 
 // Where each page file comes from in the repository.
 juce::File sourceOf (juce::String const& fileName)
