@@ -12,8 +12,8 @@
 kx::Lite tandrel::liteRecipe()
 {
     kx::Lite recipe;
-    for (auto const& spec : fxp::list())
-        recipe.fixed.push_back (spec.defaultValue);
+    for (auto const& param : fxp::list())
+        recipe.fixed.push_back (param.defaultValue);
 
     for (int off : { fxp::ocOn, fxp::flOn, fxp::vbOn, fxp::roOn, fxp::sync })
         recipe.hold (off, 0.0f);
@@ -52,9 +52,9 @@ kx::Config kx::describePlugin()
                                    Exposed { fxp::trOn, "Tremolo" }, Exposed { fxp::trDepth, "Tremolo depth" },
                                    Exposed { fxp::mix, "Mix" }, Exposed { fxp::bypass, "Bypass" } })
     {
-        auto spec = board[(size_t) position];
-        spec.name = name;
-        c.params.push_back (std::move (spec));
+        auto param = board[(size_t) position];
+        param.name = name;
+        c.params.push_back (std::move (param));
     }
 
     c.engineBypass = true;

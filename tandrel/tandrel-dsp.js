@@ -464,9 +464,9 @@ function lumenorTandrelWorklet(B, M) {
   // One pitch shifter: two read heads on one line taking turns, each jumping a whole number of
   // periods so that both read the same wave.
   class OcVoice {
-    constructor(spec, fs) {
-      this.inc = 1 - spec.ratio;
-      this.tg = spec.ms * fs / 1000;
+    constructor(voice, fs) {
+      this.inc = 1 - voice.ratio;
+      this.tg = voice.ms * fs / 1000;
       this.dph = 1 / this.tg;
       const wander = OC_WANDER * fs / 1000;
       this.S = this.inc > 0 ? wander + 2 : wander + this.tg * -this.inc + 2;

@@ -94,8 +94,8 @@ void Bridge::set (juce::String const& id, juce::var const& value)
     if (parameter == nullptr)
         return;
 
-    auto const& spec = description.params[(size_t) index];
-    auto const plain = (float) juce::jlimit ((double) spec.min, (double) spec.max, x);
+    auto const& param = description.params[(size_t) index];
+    auto const plain = (float) juce::jlimit ((double) param.min, (double) param.max, x);
     auto const normalised = parameter->convertTo0to1 (plain);
 
     // A drag is framed by the page's own "grab" messages; a click or a key step is a bare "set".
@@ -167,17 +167,17 @@ juce::var Bridge::parameterValues() const
 {
     auto* p = new juce::DynamicObject();
 
-    for (auto const& spec : processor.description().params)
+    for (auto const& param : processor.description().params)
     {
-        auto const* raw = processor.parameters().getRawParameterValue (spec.id);
+        auto const* raw = processor.parameters().getRawParameterValue (param.id);
         auto const value = raw != nullptr ? raw->load() : 0.0f;
 
-        if (spec.isChoice())
-            p->setProperty (spec.id, (int) std::lround (value));
-        else if (spec.isSwitch())
-            p->setProperty (spec.id, value > 0.5f);
+        if (param.isChoice())
+            p->setProperty (param.id, (int) std::lround (value));
+        else if (param.isSwitch())
+            p->setProperty (param.id, value > 0.5f);
         else
-            p->setProperty (spec.id, (double) value);
+            p->setProperty (param.id, (double) value);
     }
 
     return p;

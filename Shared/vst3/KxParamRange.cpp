@@ -53,17 +53,17 @@ float snapToRange (float start, float end, float value)
 
 } // namespace
 
-juce::NormalisableRange<float> hostRange (ParamSpec const& spec)
+juce::NormalisableRange<float> hostRange (ParamSpec const& param)
 {
-    auto const m = spec.mapping();
+    auto const m = param.mapping();
 
-    if (m == ParamSpec::logarithmic || (m == ParamSpec::time && spec.min > 0.0f))
-        return { spec.min, spec.max, logFrom0To1, logTo0To1, snapToRange };
+    if (m == ParamSpec::logarithmic || (m == ParamSpec::time && param.min > 0.0f))
+        return { param.min, param.max, logFrom0To1, logTo0To1, snapToRange };
 
     if (m == ParamSpec::time)
-        return { spec.min, spec.max, squareFrom0To1, squareTo0To1, snapToRange };
+        return { param.min, param.max, squareFrom0To1, squareTo0To1, snapToRange };
 
-    return { spec.min, spec.max, 0.0f, 1.0f };
+    return { param.min, param.max, 0.0f, 1.0f };
 }
 
 juce::String valueToText (float value)
@@ -81,7 +81,7 @@ juce::String valueToText (float value)
     return text;
 }
 
-float textToValue (ParamSpec const& spec, juce::String const& text)
+float textToValue (ParamSpec const& param, juce::String const& text)
 {
     auto const t = text.trim().toLowerCase();
     auto n = t.getDoubleValue();
@@ -90,7 +90,7 @@ float textToValue (ParamSpec const& spec, juce::String const& text)
         n = 0.0;
 
     auto const s = t.trimCharactersAtStart ("+-0123456789., ").trim();
-    auto const u = spec.unit.trim().toLowerCase();
+    auto const u = param.unit.trim().toLowerCase();
 
     if (s.startsWith ("k"))
         n *= 1000.0;
@@ -99,7 +99,7 @@ float textToValue (ParamSpec const& spec, juce::String const& text)
     else if (u == "s" && s.startsWith ("ms"))
         n /= 1000.0;
 
-    return limit (spec.min, spec.max, (float) n);
+    return limit (param.min, param.max, (float) n);
 }
 
 } // namespace kx

@@ -11,22 +11,22 @@ namespace kx
 namespace
 {
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (ParamSpec const& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (ParamSpec const& param)
 {
-    juce::ParameterID const id { spec.id, 1 };
+    juce::ParameterID const id { param.id, 1 };
 
-    if (spec.isSwitch())
-        return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+    if (param.isSwitch())
+        return std::make_unique<juce::AudioParameterBool> (id, param.name, param.defaultValue > 0.5f);
 
-    if (spec.isChoice())
-        return std::make_unique<juce::AudioParameterChoice> (id, spec.name, spec.choices, (int) spec.defaultValue);
+    if (param.isChoice())
+        return std::make_unique<juce::AudioParameterChoice> (id, param.name, param.choices, (int) param.defaultValue);
 
     auto const attributes = juce::AudioParameterFloatAttributes()
-                                .withLabel (spec.unit)
+                                .withLabel (param.unit)
                                 .withStringFromValueFunction ([] (float value, int) { return valueToText (value); })
-                                .withValueFromStringFunction ([spec] (juce::String const& text) { return textToValue (spec, text); });
+                                .withValueFromStringFunction ([param] (juce::String const& text) { return textToValue (param, text); });
 
-    return std::make_unique<juce::AudioParameterFloat> (id, spec.name, hostRange (spec), spec.defaultValue, attributes);
+    return std::make_unique<juce::AudioParameterFloat> (id, param.name, hostRange (param), param.defaultValue, attributes);
 }
 
 // Engines get no array at all when the description has no parameters.
@@ -79,8 +79,8 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
       config (std::move (description)),
       apvts (*this, nullptr, stateTag, layout (config))
 {
-    for (auto const& spec : config.params)
-        values.push_back (apvts.getRawParameterValue (spec.id));
+    for (auto const& param : config.params)
+        values.push_back (apvts.getRawParameterValue (param.id));
 
     snapshot.assign (config.params.size(), 0.0f);
 
@@ -108,8 +108,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout ShellProcessor::layout (Conf
 {
     juce::AudioProcessorValueTreeState::ParameterLayout parameters;
 
-    for (auto const& spec : description.params)
-        parameters.add (makeParameter (spec));
+    for (auto const& param : description.params)
+        parameters.add (makeParameter (param));
 
     return parameters;
 }

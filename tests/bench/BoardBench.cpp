@@ -46,8 +46,8 @@ void liteChorus (benchmark::State& state)
     auto const config = kx::describePlugin();
     auto engine = config.engineFactory();
     std::vector<float> params;
-    for (auto const& spec : config.params)
-        params.push_back (spec.id == "chOn" ? 1.0f : spec.defaultValue);
+    for (auto const& param : config.params)
+        params.push_back (param.id == "chOn" ? 1.0f : param.defaultValue);
     runEngine (state, *engine, params);
 }
 
@@ -56,8 +56,8 @@ void boardChorusVibrato (benchmark::State& state)
 {
     tandrel::Engine engine;
     std::vector<float> settings;
-    for (auto const& spec : fxp::list())
-        settings.push_back (spec.defaultValue);
+    for (auto const& param : fxp::list())
+        settings.push_back (param.defaultValue);
     settings[fxp::chOn] = 1.0f;
     settings[fxp::vbOn] = 1.0f;
     runEngine (state, engine, settings);
@@ -69,8 +69,8 @@ void liteAllOn (benchmark::State& state)
     auto const config = kx::describePlugin();
     auto engine = config.engineFactory();
     std::vector<float> params;
-    for (auto const& spec : config.params)
-        params.push_back (spec.id == "chOn" || spec.id == "phOn" || spec.id == "trOn" ? 1.0f : spec.defaultValue);
+    for (auto const& param : config.params)
+        params.push_back (param.id == "chOn" || param.id == "phOn" || param.id == "trOn" ? 1.0f : param.defaultValue);
     runEngine (state, *engine, params);
 }
 
@@ -80,8 +80,8 @@ void boardModulationHeaviest (benchmark::State& state)
 {
     tandrel::Engine engine;
     std::vector<float> settings;
-    for (auto const& spec : fxp::list())
-        settings.push_back (spec.defaultValue);
+    for (auto const& param : fxp::list())
+        settings.push_back (param.defaultValue);
     for (int on : { fxp::phOn, fxp::flOn, fxp::chOn, fxp::vbOn, fxp::trOn })
         settings[(size_t) on] = 1.0f;
     settings[fxp::phStages] = 3;
@@ -95,8 +95,8 @@ void boardAllSeven (benchmark::State& state)
 {
     tandrel::Engine engine;
     std::vector<float> settings;
-    for (auto const& spec : fxp::list())
-        settings.push_back (spec.defaultValue);
+    for (auto const& param : fxp::list())
+        settings.push_back (param.defaultValue);
     for (int on : { fxp::ocOn, fxp::phOn, fxp::flOn, fxp::chOn, fxp::vbOn, fxp::trOn, fxp::roOn })
         settings[(size_t) on] = 1.0f;
     settings[fxp::ocSub2] = 50.0f;

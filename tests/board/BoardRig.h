@@ -78,8 +78,8 @@ struct Rig
 
     explicit Rig (std::initializer_list<std::pair<int, float>> changes = {})
     {
-        for (auto const& spec : fxp::list())
-            s.push_back (spec.defaultValue);
+        for (auto const& param : fxp::list())
+            s.push_back (param.defaultValue);
         s[fxp::chOn] = 0.0f;
         for (auto [pos, value] : changes)
             s[(size_t) pos] = value;
@@ -156,8 +156,8 @@ struct StageRig
 
     explicit StageRig (std::initializer_list<std::pair<int, float>> changes = {})
     {
-        for (auto const& spec : fxp::list())
-            s.push_back (spec.defaultValue);
+        for (auto const& param : fxp::list())
+            s.push_back (param.defaultValue);
         for (auto [pos, value] : changes)
             s[(size_t) pos] = value;
         stage.start (FS);

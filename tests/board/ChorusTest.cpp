@@ -18,8 +18,8 @@ struct ChorusAlone
 
     explicit ChorusAlone (std::initializer_list<std::pair<int, float>> changes)
     {
-        for (auto const& spec : fxp::list())
-            s.push_back (spec.defaultValue);
+        for (auto const& param : fxp::list())
+            s.push_back (param.defaultValue);
         for (auto [pos, value] : changes)
             s[(size_t) pos] = value;
         chorus.start (FS);

@@ -98,8 +98,8 @@ TEST (Flanger, AtLowSampleRatesTheShortestDelayNeverReadsTheSlotAboutToBeWritten
 {
     double const fs = 8000.0;
     std::vector<float> s;
-    for (auto const& spec : fxp::list())
-        s.push_back (spec.defaultValue);
+    for (auto const& param : fxp::list())
+        s.push_back (param.defaultValue);
     s[fxp::flOn] = 1;
     s[fxp::flManual] = 0.2f;    // 1.6 samples
     s[fxp::flDepth] = 0;

@@ -77,17 +77,17 @@ TEST (ParamList, EveryEntrySitsAtItsPositionWithItsRangeDefaultUnitAndMapping)
     for (size_t i = 0; i < list.size(); ++i)
     {
         auto const& row = ROWS[i];
-        auto const& spec = list[i];
+        auto const& param = list[i];
         SCOPED_TRACE (row.id);
         EXPECT_EQ (row.pos, (int) i);
-        EXPECT_EQ (spec.id, row.id);
-        EXPECT_EQ (spec.name, juce::String::fromUTF8 (row.name));
-        EXPECT_EQ (spec.kind, row.kind);
-        EXPECT_EQ (spec.min, row.min);
-        EXPECT_EQ (spec.max, row.max);
-        EXPECT_EQ (spec.defaultValue, row.def);
-        EXPECT_EQ (spec.unit, row.unit);
-        EXPECT_EQ (spec.mappingCode, row.mapping);
+        EXPECT_EQ (param.id, row.id);
+        EXPECT_EQ (param.name, juce::String::fromUTF8 (row.name));
+        EXPECT_EQ (param.kind, row.kind);
+        EXPECT_EQ (param.min, row.min);
+        EXPECT_EQ (param.max, row.max);
+        EXPECT_EQ (param.defaultValue, row.def);
+        EXPECT_EQ (param.unit, row.unit);
+        EXPECT_EQ (param.mappingCode, row.mapping);
     }
 }
 
@@ -95,11 +95,11 @@ TEST (ParamList, IdsAreUniqueThoughNamesRepeat)
 {
     std::set<juce::String> ids;
     int rates = 0, offs = 0;
-    for (auto const& spec : fxp::list())
+    for (auto const& param : fxp::list())
     {
-        EXPECT_TRUE (ids.insert (spec.id).second) << spec.id;
-        rates += spec.name == "RATE";
-        offs += spec.name == "Off";
+        EXPECT_TRUE (ids.insert (param.id).second) << param.id;
+        rates += param.name == "RATE";
+        offs += param.name == "Off";
     }
     EXPECT_EQ (rates, 5);
     EXPECT_EQ (offs, 7);
@@ -118,12 +118,12 @@ TEST (ParamList, ChoicesCarryTheirLabelsAndTheHighestIndexAsMax)
     auto const list = fxp::list();
     for (auto const& c : choices)
     {
-        auto const& spec = list[(size_t) c.pos];
-        EXPECT_EQ (spec.choices, c.labels) << spec.id;
-        EXPECT_EQ (spec.max, (float) (c.labels.size() - 1)) << spec.id;
+        auto const& param = list[(size_t) c.pos];
+        EXPECT_EQ (param.choices, c.labels) << param.id;
+        EXPECT_EQ (param.max, (float) (c.labels.size() - 1)) << param.id;
     }
-    for (auto const& spec : list)
-        EXPECT_TRUE (spec.isChoice() || spec.choices.isEmpty()) << spec.id;
+    for (auto const& param : list)
+        EXPECT_TRUE (param.isChoice() || param.choices.isEmpty()) << param.id;
 }
 
 } // namespace

@@ -10,20 +10,20 @@
 namespace
 {
 
-using Spec = kx::ParamSpec;
+using Param = kx::ParamSpec;
 
 TEST (EditionDescription, EightParametersInHostOrder)
 {
     struct Expected { int position; char const* id; char const* name; int kind; float min, max, def; char const* unit; };
     Expected const table[] {
-        { 37, "chOn", "Chorus", Spec::toggle, 0, 1, 1, "" },
-        { 17, "chMix", "Chorus mix", Spec::continuous, 0, 100, 45, "%" },
-        { 35, "phOn", "Phaser", Spec::toggle, 0, 1, 0, "" },
-        { 8, "phMix", "Phaser mix", Spec::continuous, 0, 100, 50, "%" },
-        { 39, "trOn", "Tremolo", Spec::toggle, 0, 1, 0, "" },
-        { 22, "trDepth", "Tremolo depth", Spec::continuous, 0, 100, 60, "%" },
-        { 28, "mix", "Mix", Spec::continuous, 0, 100, 100, "%" },
-        { 42, "bypass", "Bypass", Spec::toggle, 0, 1, 0, "" },
+        { 37, "chOn", "Chorus", Param::toggle, 0, 1, 1, "" },
+        { 17, "chMix", "Chorus mix", Param::continuous, 0, 100, 45, "%" },
+        { 35, "phOn", "Phaser", Param::toggle, 0, 1, 0, "" },
+        { 8, "phMix", "Phaser mix", Param::continuous, 0, 100, 50, "%" },
+        { 39, "trOn", "Tremolo", Param::toggle, 0, 1, 0, "" },
+        { 22, "trDepth", "Tremolo depth", Param::continuous, 0, 100, 60, "%" },
+        { 28, "mix", "Mix", Param::continuous, 0, 100, 100, "%" },
+        { 42, "bypass", "Bypass", Param::toggle, 0, 1, 0, "" },
     };
 
     auto const c = kx::describePlugin();
@@ -41,9 +41,9 @@ TEST (EditionDescription, EightParametersInHostOrder)
         EXPECT_EQ (p.max, e.max);
         EXPECT_EQ (p.defaultValue, e.def);
         EXPECT_EQ (p.unit, e.unit);
-        if (p.kind == Spec::continuous)
+        if (p.kind == Param::continuous)
         {
-            EXPECT_EQ (p.mapping(), Spec::linear);
+            EXPECT_EQ (p.mapping(), Param::linear);
         }
 
         // Apart from its name, a copy of the board's entry.

@@ -40,13 +40,13 @@ TEST (HostRange, TimeIsLogarithmicAboveZeroAndSquareLawFromZero)
 
 TEST (HostRange, LinearForEverythingElse)
 {
-    for (auto const& spec : { knob ("chMix", 0, 100, 45, "%"), knob ("out", -24, 24, 0, "dB", kx::ParamSpec::decibel),
+    for (auto const& param : { knob ("chMix", 0, 100, 45, "%"), knob ("out", -24, 24, 0, "dB", kx::ParamSpec::decibel),
                               knob ("odd", 0, 100, 45, "", 9), knob ("hz", 0, 100, 0, "Hz") })
     {
-        auto const r = kx::hostRange (spec);
-        EXPECT_EQ (r.interval, 0.0f) << spec.id;
-        EXPECT_EQ (r.skew, 1.0f) << spec.id;
-        EXPECT_FLOAT_EQ (r.convertFrom0to1 (0.25f), spec.min + 0.25f * (spec.max - spec.min)) << spec.id;
+        auto const r = kx::hostRange (param);
+        EXPECT_EQ (r.interval, 0.0f) << param.id;
+        EXPECT_EQ (r.skew, 1.0f) << param.id;
+        EXPECT_FLOAT_EQ (r.convertFrom0to1 (0.25f), param.min + 0.25f * (param.max - param.min)) << param.id;
     }
 }
 
@@ -69,7 +69,7 @@ TEST (TextToValue, ReadsNumbersWithUnitsAndLimitsThem)
     auto const percent = knob ("pc", 0, 100, 0, "%");
     auto const hertz = knob ("hz", 100, 4000, 100, "Hz");
 
-    struct Case { kx::ParamSpec const& spec; char const* text; float value; };
+    struct Case { kx::ParamSpec const& param; char const* text; float value; };
 
     Case const cases[] = {
         { ms, "2 sec", 2000.0f },
@@ -93,5 +93,5 @@ TEST (TextToValue, ReadsNumbersWithUnitsAndLimitsThem)
     };
 
     for (auto const& c : cases)
-        EXPECT_FLOAT_EQ (kx::textToValue (c.spec, c.text), c.value) << "'" << c.text << "' into " << c.spec.unit;
+        EXPECT_FLOAT_EQ (kx::textToValue (c.param, c.text), c.value) << "'" << c.text << "' into " << c.param.unit;
 }
