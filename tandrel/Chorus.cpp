@@ -100,6 +100,16 @@ void Chorus::process (dsp::InnerBlock const& b, double targetRate) noexcept
     for (size_t t = 0; t < 6; ++t)
         step[t] = (dn[t] - d[t]) / b.m;
 
+    // The sounding taps, and the memories as locals: the stores into the block could otherwise
+    // alias them, and every sample would reload them.
+    std::array<size_t, 3> taps {};
+    size_t sounding = 0;
+    for (size_t v = 0; v < 3; ++v)
+        if (g[v] != 0.0)    // a silent tap is not read
+            taps[sounding++] = v;
+    auto const level = g;
+    double lowL = zl, lowR = zr;
+
     for (int i = 0; i < b.m; ++i)
     {
         double const xl = b.L[i], xr = b.R[i];
@@ -108,21 +118,22 @@ void Chorus::process (dsp::InnerBlock const& b, double targetRate) noexcept
             delay[t] += step[t];
 
         double wl = 0.0, wr = 0.0;
-        for (size_t v = 0; v < 3; ++v)
+        for (size_t j = 0; j < sounding; ++j)
         {
-            if (g[v] == 0.0)    // a silent tap is not read
-                continue;
-            wl += g[v] * dsp::rd (line.l, line.w, delay[v]);
-            wr += g[v] * dsp::rd (line.r, line.w, delay[v + 3]);
+            auto const v = taps[j];
+            wl += level[v] * dsp::rd (line.l, line.w, delay[v]);
+            wr += level[v] * dsp::rd (line.r, line.w, delay[v + 3]);
         }
 
         double const k = tone.next(), f = fd.next(), dg = dryG.next(), wg = wetG.next();
-        zl += k * (wl - zl);
-        zr += k * (wr - zr);
-        b.L[i] = xl + f * (dg * xl + wg * zl - xl);
-        b.R[i] = xr + f * (dg * xr + wg * zr - xr);
+        lowL += k * (wl - lowL);
+        lowR += k * (wr - lowR);
+        b.L[i] = xl + f * (dg * xl + wg * lowL - xl);
+        b.R[i] = xr + f * (dg * xr + wg * lowR - xr);
     }
 
+    zl = lowL;
+    zr = lowR;
     d = dn;
 }
 

@@ -149,6 +149,12 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     dsp::Ramp coefL (aL, aL1, b.m), coefR (aR, aR1, b.m), loop (fb0, fb, b.m),
               scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
 
+    // The memories as locals: the stores into the block could otherwise alias them, and every
+    // sample would reload them.
+    auto memL = zl, memR = zr;
+    auto const weights = wt;
+    double outL = lastL, outR = lastR;
+
     for (int i = 0; i < b.m; ++i)
     {
         double const al = coefL.next(), ar = coefR.next(), f = fd.next(), g = loop.next(), k = scale.next(),
@@ -157,14 +163,19 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
 
         // The plain part is taken after the feedback is added, so the notches stay where the
         // number of stages puts them whatever the FEEDBACK.
-        double const vl = dsp::lim (k * xl + g * lastL);
-        double const vr = dsp::lim (k * xr + g * lastR);
-        lastL = chain (zl, al, vl, wt, groups);
-        lastR = chain (zr, ar, vr, wt, groups);
+        double const vl = dsp::lim (k * xl + g * outL);
+        double const vr = dsp::lim (k * xr + g * outR);
+        outL = chain (memL, al, vl, weights, groups);
+        outR = chain (memR, ar, vr, weights, groups);
 
-        b.L[i] = xl + f * (dg * vl + wg * lastL - xl);
-        b.R[i] = xr + f * (dg * vr + wg * lastR - xr);
+        b.L[i] = xl + f * (dg * vl + wg * outL - xl);
+        b.R[i] = xr + f * (dg * vr + wg * outR - xr);
     }
+
+    zl = memL;
+    zr = memR;
+    lastL = outL;
+    lastR = outR;
 
     aL = aL1;
     aR = aR1;

@@ -8,6 +8,7 @@ build_dir=${KX_BUILD_DIR:-build}
 
 packages=(
   g++ cmake ninja-build ccache pkg-config              # toolchain
+  clang-14 libclang-rt-14-dev                          # the checked builds: sanitizers, libFuzzer
   libgtest-dev libbenchmark-dev                        # tests and benchmarks
   libasound2-dev libfreetype-dev libfontconfig1-dev    # JUCE: audio devices, fonts
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev        # JUCE: images, compression, FLAC files

@@ -278,17 +278,29 @@ void ShellProcessor::crossfadeAndMeasure (juce::AudioBuffer<float>& buffer, int 
         untouched[ch] = dry.getReadPointer (ch);
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    auto const measure = [&] (float y)
     {
-        bypassGain = target > bypassGain ? juce::jmin (bypassGain + bypassStep, target)
-                                         : juce::jmax (bypassGain - bypassStep, target);
+        sumOfSquares += (double) y * (double) y;
+        largest = juce::jmax (largest, std::abs (y));
+    };
 
-        for (int ch = 0; ch < channels; ++ch)
+    if (target == 0.0f && bypassGain == 0.0f)
+    {
+        // Settled on the engine's output, as nearly always: nothing to glide. (The untouched
+        // signal's zero share still decides the sign of a zero, as in the blend below.)
+        for (int i = 0; i < numSamples; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                measure (out[ch][i] = finiteOrZero (out[ch][i]) + 0.0f * untouched[ch][i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto const y = (1.0f - bypassGain) * finiteOrZero (out[ch][i]) + bypassGain * untouched[ch][i];
-            out[ch][i] = y;
-            sumOfSquares += (double) y * (double) y;
-            largest = juce::jmax (largest, std::abs (y));
+            bypassGain = target > bypassGain ? juce::jmin (bypassGain + bypassStep, target)
+                                             : juce::jmax (bypassGain - bypassStep, target);
+
+            for (int ch = 0; ch < channels; ++ch)
+                measure (out[ch][i] = (1.0f - bypassGain) * finiteOrZero (out[ch][i]) + bypassGain * untouched[ch][i]);
         }
     }
 

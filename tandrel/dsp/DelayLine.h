@@ -40,8 +40,11 @@ struct DelayLine
 inline double rd (DelayLine const& line, int w, double d) noexcept
 {
     // Delays are kept inside the line by design; a value that is not a number still must not index
-    // outside it (the board's runaway check clears it at the end of the block).
-    d = std::fmin (std::fmax (d, 0.0), (double) (line.mask - 3));
+    // outside it (the board's runaway check clears it at the end of the block). Written as
+    // comparisons, NaN giving 0, so that no library call sits in the per-sample path.
+    double const longest = line.mask - 3;
+    d = d > 0.0 ? d : 0.0;
+    d = d < longest ? d : longest;
 
     int const i = (int) d;
     double const f = d - i;

@@ -1,0 +1,110 @@
+// Whatever the page sends: the bridge must act on good messages, ignore the rest, keep every
+// parameter a number in its range, ask only for sane editor sizes, and send records that are valid
+// JSON with nothing but finite numbers in them, while the sound stays finite.
+//
+// Input: one byte choosing the description (bit 0: the edition or the full board); the rest is
+// lines, each handed to the bridge as one message (its JSON when it parses, else the line as a
+// string). After each message the audio thread's work for one short block and a display tick run.
+
+#include "FuzzInput.h"
+
+#include "BoardDescription.h"
+#include "Shared/vst3/KxBridge.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+struct View : kx::BridgeView
+{
+    void emit (juce::Identifier const& eventId, juce::var const& payload) override
+    {
+        fuzz::require (eventId.toString() == "kxState", "only state records go to the page");
+        requireFiniteNumbers (payload);
+        auto const text = juce::JSON::toString (payload, true);
+        fuzz::require (juce::JSON::parse (text).isObject(), "a record is valid JSON");
+    }
+
+    void resizeTo (int width, int height) override
+    {
+        fuzz::require (width > 0 && height > 0 && width < 20000 && height < 20000, "a sane editor size");
+    }
+
+    static void requireFiniteNumbers (juce::var const& v)
+    {
+        if (v.isDouble())
+            fuzz::require (std::isfinite ((double) v), "numbers in a record are finite");
+        if (auto* object = v.getDynamicObject())
+            for (auto const& property : object->getProperties())
+                requireFiniteNumbers (property.value);
+        if (auto* array = v.getArray())
+            for (auto const& item : *array)
+                requireFiniteNumbers (item);
+    }
+};
+
+void requireParametersInRange (kx::ShellProcessor& processor)
+{
+    for (auto const& param : processor.description().params)
+    {
+        auto const value = processor.parameters().getRawParameterValue (param.id)->load();
+        auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
+        auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
+        fuzz::require (std::isfinite (value) && value >= bottom && value <= top,
+                       ("every parameter a number in its range: " + param.id).toRawUTF8());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::startFramework();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
+{
+    fuzz::Input in (data, size);
+    auto const choices = in.take<std::uint8_t>();
+    auto const rest = in.bytes (size);
+
+    auto processor = (choices & 1) != 0 ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
+                                        : std::make_unique<kx::ShellProcessor>();
+    constexpr int n = 64;
+    processor->prepareToPlay (48000.0, n);
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+
+    View view;
+    {
+        kx::Bridge bridge (*processor, view);
+        juce::StringArray lines;
+        lines.addLines (juce::String::fromUTF8 (static_cast<char const*> (rest.getData()), (int) rest.getSize()));
+
+        int t = 0;
+        for (auto const& line : lines)
+        {
+            auto const parsed = juce::JSON::parse (line);
+            bridge.receive (parsed.isVoid() ? juce::var (line) : parsed);
+            requireParametersInRange (*processor);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) (t + i)));
+            t += n;
+            processor->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    fuzz::require (std::abs (buffer.getSample (c, i)) < 100.0f, "finite sound");
+
+            bridge.tick();
+        }
+
+        bridge.endGestures();
+        fuzz::require (bridge.openGestures().isEmpty(), "no gesture left open");
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+// Saved states from anywhere: whatever the bytes, loading them must leave a processor whose every
+// parameter is a number in its range and whose state saves and loads back to the same bytes; a
+// block that is refused must change nothing at all. (What any parameter values do to the sound is
+// the audio target's concern.)
+//
+// Input: one byte of choices, then the block. Bit 0 of the choices: 0 hands the rest over as the
+// block itself, 1 wraps it as the XML text of a well-formed block (magic, exact length, zero byte),
+// so that mutations of the XML reach the tree. Bit 1: the edition (0) or the full board (1).
+
+#include "FuzzInput.h"
+
+#include "BoardDescription.h"
+#include "Shared/vst3/KxShell.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+juce::MemoryBlock wrappedAsBlock (juce::MemoryBlock const& xml)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);   // "VC2!"
+    out.writeInt ((int) xml.getSize());
+    out.write (xml.getData(), xml.getSize());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock saved (kx::ShellProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::String textOf (juce::MemoryBlock const& block)
+{
+    return juce::String::fromUTF8 (static_cast<char const*> (block.getData()) + 8, (int) block.getSize() - 8);
+}
+
+void load (kx::ShellProcessor& processor, juce::MemoryBlock const& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void requireSoundState (kx::ShellProcessor& processor)
+{
+    auto const& specs = processor.description().params;
+    for (auto const& param : specs)
+    {
+        auto const value = processor.parameters().getRawParameterValue (param.id)->load();
+        auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
+        auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
+        fuzz::require (std::isfinite (value) && value >= bottom && value <= top,
+                       ("every parameter a number in its range: " + param.id).toRawUTF8());
+    }
+
+    fuzz::require (processor.faceStoredText().length() <= kx::ShellProcessor::maxFaceTextLength,
+                   "the face's text within its limit");
+    fuzz::require (std::isfinite (processor.editorScale.load()), "the editor's scale a number");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::startFramework();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
+{
+    fuzz::Input in (data, size);
+    auto const choices = in.take<std::uint8_t>();
+    auto const rest = in.bytes (size);
+    auto const block = (choices & 1) != 0 ? wrappedAsBlock (rest) : rest;
+
+    auto processor = (choices & 2) != 0 ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
+                                        : std::make_unique<kx::ShellProcessor>();
+
+    auto const before = saved (*processor);
+    auto const generation = processor->stateGeneration.load();
+    load (*processor, block);
+    requireSoundState (*processor);
+
+    auto const first = saved (*processor);
+    if (processor->stateGeneration.load() == generation)
+        fuzz::require (first == before, "a refused block changes nothing");
+
+    load (*processor, first);
+    requireSoundState (*processor);
+    if (auto const second = saved (*processor); second != first)
+    {
+        std::fprintf (stderr, "saved:    %s\nreloaded: %s\n", textOf (first).toRawUTF8(), textOf (second).toRawUTF8());
+        fuzz::require (false, "a saved state loads back to the same bytes");
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The checked builds, each in a tree of its own beside `build`:
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer over every native test program, and
+#               the three fuzz targets, each for a short run over its seed corpus
+#   build-tsan  ThreadSanitizer over the test that plays audio while the message thread works
+# JUCE is compiled inside each tree with the same checks. Both trees use clang, for libFuzzer.
+#
+#   tests/sanitize/run.sh                     everything above (./test runs this)
+#   tests/sanitize/run.sh fuzz NAME SECONDS   one fuzz target (state, bridge or audio) for longer
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+
+# Clones share the compiler cache: paths relative to the checkout, and the build folder left out
+# of the hash (line tables would otherwise put it there).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitize/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+fuzz_seconds=${KX_FUZZ_SECONDS:-25}
+fuzz_targets=(state bridge audio)
+asan_tests=(shell frame board edition editor render stress threads)
+
+configure() {
+  local dir=$1
+  shift
+  if [[ ! -f $dir/build.ninja ]]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKX_WERROR=ON \
+          -DKX_JUCE_DIR="$root/build/_deps/juce" "$@" >/dev/null
+  fi
+}
+
+build() {
+  local dir=$1
+  shift
+  echo "sanitize: building $* in $dir" >&2
+  cmake --build "$dir" -j"$(nproc)" --target "$@" >"$dir/last-build.log" 2>&1 \
+    || { tail -40 "$dir/last-build.log" >&2; return 1; }
+}
+
+# One fuzz target for `seconds`: new inputs go to a scratch folder in the tree, the committed
+# seeds are read only. A finding is written to the tree as crash-* (or leak-*, timeout-*).
+fuzz() {
+  local name=$1 seconds=$2
+  local corpus="build-asan/fuzz/$name"
+  mkdir -p "$corpus"
+  echo "sanitize: fuzzing $name for ${seconds}s" >&2
+  (cd build-asan/fuzz && "$root/build-asan/tests/fuzz/kx-fuzz-$name" -max_total_time="$seconds" \
+     -timeout=20 -rss_limit_mb=4096 -max_len=16384 -print_final_stats=1 -artifact_prefix="$name-" \
+     "$name" "$root/tests/fuzz/corpus/$name" >"$name.log" 2>&1) \
+    || { tail -60 "build-asan/fuzz/$name.log" >&2; return 1; }
+  grep -h "stat::number_of_executed_units\|stat::new_units_added" "build-asan/fuzz/$name.log" | sed 's/^/  /' >&2
+}
+
+if [[ ${1:-} == fuzz ]]; then
+  [[ $# -eq 3 && " ${fuzz_targets[*]} " == *" $2 "* && $3 =~ ^[1-9][0-9]*$ ]] \
+    || { echo "usage: ./run fuzz {$(IFS='|'; echo "${fuzz_targets[*]}")} SECONDS" >&2; exit 2; }
+  configure build-asan -DKX_SANITIZE=address,undefined -DKX_FUZZ=ON
+  build build-asan "kx-fuzz-$2"
+  fuzz "$2" "$3"
+  exit 0
+fi
+
+status=0
+
+configure build-asan -DKX_SANITIZE=address,undefined -DKX_FUZZ=ON
+build build-asan "${asan_tests[@]/#/kx-tests-}" tandrel-render "${fuzz_targets[@]/#/kx-fuzz-}"
+for area in "${asan_tests[@]}"; do
+  echo "sanitize: address,undefined: $area" >&2
+  build-asan/tests/kx-tests-"$area" --gtest_brief=1 >"build-asan/$area.log" 2>&1 \
+    || { tail -60 "build-asan/$area.log" >&2; status=1; }
+done
+for name in "${fuzz_targets[@]}"; do
+  fuzz "$name" "$fuzz_seconds" || status=1
+done
+
+configure build-tsan -DKX_SANITIZE=thread
+build build-tsan kx-tests-threads
+echo "sanitize: thread: threads" >&2
+build-tsan/tests/kx-tests-threads --gtest_brief=1 >build-tsan/threads.log 2>&1 \
+  || { tail -60 build-tsan/threads.log >&2; status=1; }
+
+exit $status

@@ -1,0 +1,35 @@
+#pragma once
+
+// Counts the allocations made on the calling thread while a Counting scope is alive. Every
+// allocation of the program passes through AudioAllocations.cpp, so nothing escapes the count;
+// other threads' allocations are not counted.
+//
+// Under a sanitizer, whose allocator must stay in charge, nothing is counted: `counted` is false.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+  #define KX_SANITIZED_ALLOCATOR 1
+#elif defined (__has_feature)
+  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+    #define KX_SANITIZED_ALLOCATOR 1
+  #endif
+#endif
+
+namespace audioAllocations
+{
+
+#if KX_SANITIZED_ALLOCATOR
+constexpr bool counted = false;
+#else
+constexpr bool counted = true;
+#endif
+
+struct Counting
+{
+    Counting() noexcept;
+    ~Counting();
+    Counting (Counting const&) = delete;
+    Counting& operator= (Counting const&) = delete;
+};
+
+int taken() noexcept;   // the count so far, set back to 0
+
+} // namespace audioAllocations
