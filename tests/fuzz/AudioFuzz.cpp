@@ -14,7 +14,7 @@
 
 #include "FuzzInput.h"
 
-#include "BoardDescription.h"
+#include "support/HostRig.h"
 #include "Shared/vst3/KxShell.h"
 
 #include <array>
@@ -74,20 +74,13 @@ void reportBadSample (kx::ShellProcessor& processor, int block, int channel, int
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::startFramework();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
 {
     fuzz::Input in (data, size);
     auto const head = in.take<std::uint8_t>();
     auto const announced = 1 + in.take<std::uint16_t>() % MAX_BLOCK;
 
-    auto processor = (head & 1) != 0 ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
-                                     : std::make_unique<kx::ShellProcessor>();
+    auto processor = hostRig::makeProcessor ((head & 1) != 0 ? hostRig::Board::full : hostRig::Board::edition);
     PlayHead playHead;
     processor->setPlayHead (&playHead);
 

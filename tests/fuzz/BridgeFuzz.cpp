@@ -8,7 +8,7 @@
 
 #include "FuzzInput.h"
 
-#include "BoardDescription.h"
+#include "support/HostRig.h"
 #include "Shared/vst3/KxBridge.h"
 
 #include <cmath>
@@ -59,20 +59,13 @@ void requireParametersInRange (kx::ShellProcessor& processor)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::startFramework();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
 {
     fuzz::Input in (data, size);
     auto const choices = in.take<std::uint8_t>();
     auto const rest = in.bytes (size);
 
-    auto processor = (choices & 1) != 0 ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
-                                        : std::make_unique<kx::ShellProcessor>();
+    auto processor = hostRig::makeProcessor ((choices & 1) != 0 ? hostRig::Board::full : hostRig::Board::edition);
     constexpr int n = 64;
     processor->prepareToPlay (48000.0, n);
     juce::AudioBuffer<float> buffer (2, n);

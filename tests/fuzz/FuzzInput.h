@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -54,13 +54,6 @@ inline void require (bool holds, char const* promise)
         std::fprintf (stderr, "broken: %s\n", promise);
         std::abort();
     }
-}
-
-// The framework, started once on the fuzzer's thread, which so becomes the message thread. It is
-// never shut down: the fuzzer ends the process with exit(), after the framework's own statics.
-inline void startFramework()
-{
-    juce::initialiseJuce_GUI();
 }
 
 } // namespace fuzz

@@ -8,8 +8,9 @@
 // so that mutations of the XML reach the tree. Bit 1: the edition (0) or the full board (1).
 
 #include "FuzzInput.h"
+#include "support/StateBlock.h"
 
-#include "BoardDescription.h"
+#include "support/HostRig.h"
 #include "Shared/vst3/KxShell.h"
 
 #include <cmath>
@@ -17,16 +18,6 @@
 
 namespace
 {
-
-juce::MemoryBlock wrappedAsBlock (juce::MemoryBlock const& xml)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);   // "VC2!"
-    out.writeInt ((int) xml.getSize());
-    out.write (xml.getData(), xml.getSize());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 juce::MemoryBlock saved (kx::ShellProcessor& processor)
 {
@@ -64,21 +55,14 @@ void requireSoundState (kx::ShellProcessor& processor)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::startFramework();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
 {
     fuzz::Input in (data, size);
     auto const choices = in.take<std::uint8_t>();
     auto const rest = in.bytes (size);
-    auto const block = (choices & 1) != 0 ? wrappedAsBlock (rest) : rest;
+    auto const block = (choices & 1) != 0 ? stateBlock::around (rest.getData(), rest.getSize()) : rest;
 
-    auto processor = (choices & 2) != 0 ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
-                                        : std::make_unique<kx::ShellProcessor>();
+    auto processor = hostRig::makeProcessor ((choices & 2) != 0 ? hostRig::Board::full : hostRig::Board::edition);
 
     auto const before = saved (*processor);
     auto const generation = processor->stateGeneration.load();

@@ -3,7 +3,7 @@
 // prepare called again in the middle, and the state saved and loaded while it plays.
 
 #include "support/AudioAllocations.h"
-#include "HostRig.h"
+#include "support/HostRig.h"
 #include "shell/ShellProcessorTestAccess.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // leaves every parameter a number in its range.
 
 #include "Shared/vst3/KxShell.h"
+#include "support/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,9 @@
 namespace
 {
 
-// The framework's block around the text's bytes, taken as they are.
 juce::MemoryBlock blockFor (std::string const& xml)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);   // "VC2!"
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return stateBlock::around (xml.data(), xml.size());
 }
 
 float plain (kx::ShellProcessor& processor, char const* id)

@@ -5,7 +5,7 @@
 // mode the host left it in, and gives the host's mode back on return. The processor's sticky
 // flags tell whether any operation met a denormal operand, whatever the clock says.
 
-#include "HostRig.h"
+#include "support/HostRig.h"
 #include "tandrel/FxParams.h"
 
 #include <gtest/gtest.h>

@@ -17,19 +17,9 @@ root=$PWD
 export CCACHE_BASEDIR="$root"
 
 runs=${1:-5}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [RUNS]" >&2; exit 2; }
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: ./run bench [RUNS]" >&2; exit 2; }
 
-missing=()
-for p in sox calf-plugins lv2file; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "bench: installing ${missing[*]}" >&2
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+tools/install-missing.sh sox calf-plugins lv2file
 
 # The render tool, built as `./run render` builds it.
 tool=${KX_RENDER_TOOL:-build/tools/tandrel-render}
