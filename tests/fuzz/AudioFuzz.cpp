@@ -13,6 +13,7 @@
 //   one byte     k, then k raw floats per channel, repeated over the whole block (none: silence)
 
 #include "FuzzInput.h"
+#include "Promises.h"
 
 #include "support/HostRig.h"
 #include "Shared/vst3/KxShell.h"

@@ -7,6 +7,7 @@
 // string). After each message the audio thread's work for one short block and a display tick run.
 
 #include "FuzzInput.h"
+#include "Promises.h"
 
 #include "support/HostRig.h"
 #include "Shared/vst3/KxBridge.h"
@@ -45,18 +46,6 @@ struct View : kx::BridgeView
     }
 };
 
-void requireParametersInRange (kx::ShellProcessor& processor)
-{
-    for (auto const& param : processor.description().params)
-    {
-        auto const value = processor.parameters().getRawParameterValue (param.id)->load();
-        auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
-        auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
-        fuzz::require (std::isfinite (value) && value >= bottom && value <= top,
-                       ("every parameter a number in its range: " + param.id).toRawUTF8());
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
@@ -82,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
         {
             auto const parsed = juce::JSON::parse (line);
             bridge.receive (parsed.isVoid() ? juce::var (line) : parsed);
-            requireParametersInRange (*processor);
+            fuzz::requireParametersInRange (*processor);
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace fuzz
@@ -45,15 +43,5 @@ private:
     std::size_t size;
     std::size_t pos = 0;
 };
-
-// A broken promise: say which, and abort so that libFuzzer keeps the input that broke it.
-inline void require (bool holds, char const* promise)
-{
-    if (! holds)
-    {
-        std::fprintf (stderr, "broken: %s\n", promise);
-        std::abort();
-    }
-}
 
 } // namespace fuzz

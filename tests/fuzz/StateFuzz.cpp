@@ -8,6 +8,7 @@
 // so that mutations of the XML reach the tree. Bit 1: the edition (0) or the full board (1).
 
 #include "FuzzInput.h"
+#include "Promises.h"
 #include "support/StateBlock.h"
 
 #include "support/HostRig.h"
@@ -38,16 +39,7 @@ void load (kx::ShellProcessor& processor, juce::MemoryBlock const& block)
 
 void requireSoundState (kx::ShellProcessor& processor)
 {
-    auto const& specs = processor.description().params;
-    for (auto const& param : specs)
-    {
-        auto const value = processor.parameters().getRawParameterValue (param.id)->load();
-        auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
-        auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
-        fuzz::require (std::isfinite (value) && value >= bottom && value <= top,
-                       ("every parameter a number in its range: " + param.id).toRawUTF8());
-    }
-
+    fuzz::requireParametersInRange (processor);
     fuzz::require (processor.faceStoredText().length() <= kx::ShellProcessor::maxFaceTextLength,
                    "the face's text within its limit");
     fuzz::require (std::isfinite (processor.editorScale.load()), "the editor's scale a number");
