@@ -34,6 +34,22 @@ function lumenorWorkletBase() {
     return x > LIMIT ? LIMIT : x < -LIMIT ? -LIMIT : x;
   }
 
+  // A stereo input cleaned into L and R: left from channel 0, right from channel 1 (or 0).
+  // Silence when a channel is missing or of another length; says whether there was input.
+  function takeStereo(input, n, L, R) {
+    const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
+    if (!a || !b || a.length !== n || b.length !== n) {
+      L.fill(0);
+      R.fill(0);
+      return false;
+    }
+    for (let i = 0; i < n; i++) {
+      L[i] = clean(a[i]);
+      R[i] = clean(b[i]);
+    }
+    return true;
+  }
+
   // x when it is a number that is not NaN, else the fallback.
   function num(x, fallback) {
     return typeof x === 'number' && x === x ? x : fallback;
@@ -232,35 +248,14 @@ function lumenorWorkletBase() {
       this.sideR = new Float32Array(n);
     }
 
-    // The cleaned input: left from channel 0, right from channel 1 (or 0); silence when a
-    // channel is missing or of another length.
+    // The main input cleaned into L and R; the side input into sideL and sideR, noting whether
+    // there is one.
     take(input, n) {
-      const L = this.L, R = this.R;
-      const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
-      if (!a || !b || a.length !== n || b.length !== n) {
-        L.fill(0);
-        R.fill(0);
-        return;
-      }
-      for (let i = 0; i < n; i++) {
-        L[i] = clean(a[i]);
-        R[i] = clean(b[i]);
-      }
+      takeStereo(input, n, this.L, this.R);
     }
 
     takeSide(input, n) {
-      const L = this.sideL, R = this.sideR;
-      const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
-      this.hasSide = !!(a && b && a.length === n && b.length === n);
-      if (!this.hasSide) {
-        L.fill(0);
-        R.fill(0);
-        return;
-      }
-      for (let i = 0; i < n; i++) {
-        L[i] = clean(a[i]);
-        R[i] = clean(b[i]);
-      }
+      this.hasSide = takeStereo(input, n, this.sideL, this.sideR);
     }
 
     render(n) {

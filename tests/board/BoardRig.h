@@ -119,6 +119,24 @@ struct Rig
     double value (char const* key) { return report()->getProperty (key); }
 };
 
+// Two of the report's values after each of `reports` blocks of 32 silent samples: an LFO's sweep.
+struct Sweep
+{
+    std::vector<double> left, right;
+};
+
+inline Sweep sweep (Rig& rig, char const* leftKey, char const* rightKey, int reports)
+{
+    Sweep s;
+    for (int n = 0; n < reports; ++n)
+    {
+        rig.play (constant (32, 0.0f), 32);
+        s.left.push_back (rig.value (leftKey));
+        s.right.push_back (rig.value (rightKey));
+    }
+    return s;
+}
+
 // The straight-line blend of a switch across its 32-sample inner blocks: the eased fade at each
 // block's end, 20 ms (960 samples) from 0 to 1, joined by straight lines.
 inline double switchShare (int i)

@@ -27,13 +27,7 @@ TEST (Flanger, DepthSweepsTheDelayTwoOctavesEachWayUpTo12MsTheRightAQuarterCycle
     {
         SCOPED_TRACE (c.manual);
         Rig rig ({ { fxp::flOn, 1 }, { fxp::flDepth, 100 }, { fxp::flManual, c.manual }, { fxp::flRate, 1 } });
-        std::vector<double> left, right;
-        for (int n = 0; n < 1900; ++n)
-        {
-            rig.play (constant (32, 0.0f), 32);
-            left.push_back (rig.value ("flL"));
-            right.push_back (rig.value ("flR"));
-        }
+        auto const [left, right] = sweep (rig, "flL", "flR", 1900);
         auto const [lo, hi] = std::minmax_element (left.begin(), left.end());
         EXPECT_NEAR (*lo, c.lo, 1e-5);
         EXPECT_NEAR (*hi, c.hi, 1e-5);

@@ -85,13 +85,7 @@ TEST (Phaser, DepthSweepsTheCornerTwoOctavesEachWayWithinItsLimitsTheRightAQuart
     {
         SCOPED_TRACE (c.centre);
         Rig rig ({ { fxp::phOn, 1 }, { fxp::phDepth, 100 }, { fxp::phCentre, c.centre }, { fxp::phRate, 1 } });
-        std::vector<double> left, right;
-        for (int n = 0; n < 1900; ++n)
-        {
-            rig.play (constant (32, 0.0f), 32);
-            left.push_back (rig.value ("phL"));
-            right.push_back (rig.value ("phR"));
-        }
+        auto const [left, right] = sweep (rig, "phL", "phR", 1900);
         auto const [lo, hi] = std::minmax_element (left.begin(), left.end());
         EXPECT_NEAR (*lo, c.lo, c.lo * 1e-5);
         EXPECT_NEAR (*hi, c.hi, c.hi * 1e-5);
