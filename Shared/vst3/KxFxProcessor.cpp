@@ -11,17 +11,7 @@ namespace
 constexpr double GLIDE_SECONDS = 0.020;   // mix, output level and bypass
 constexpr double GATE_SECONDS = 0.010;    // fade around a change of delay
 constexpr double SNAP = 1e-5;             // a glide this close to its target lands on it
-constexpr double TINY = 1e-20;            // below this a sample is denormal dust
 constexpr double BAD_OUTPUT = 1e9;        // no sound of ours reaches this
-
-// NaN and dust become silence; anything hotter than LIMIT is held at it.
-inline double clean (float x) noexcept
-{
-    double const v = x;
-    if (! (std::abs (v) >= TINY))
-        return 0.0;
-    return std::clamp (v, -LIMIT, LIMIT);
-}
 
 inline double glide (double from, double to, double k) noexcept
 {
@@ -76,7 +66,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer, float const* settings
     if (total <= 0 || buffer.getNumChannels() <= 0 || dryLineL.empty())
         return;
 
-    auto const began = juce::Time::getHighResolutionTicks();
+    auto const began = clock();
     host = info;
     float* L = buffer.getWritePointer (0);
     float* R = buffer.getNumChannels() >= 2 ? buffer.getWritePointer (1) : nullptr;
@@ -110,7 +100,7 @@ void Processor::process (juce::AudioBuffer<float>& buffer, float const* settings
 
     sideSrcL = sideSrcR = nullptr;
 
-    busyTime += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - began);
+    busyTime += clock() - began;
     audioTime += total / fs;
     if (audioTime >= 1.0)
     {
@@ -137,8 +127,8 @@ void Processor::render (float* L, float* R, int n, int offset)
         float const* srcR = sideSrcR != nullptr ? sideSrcR : sideSrcL;
         for (int i = 0; i < n; ++i)
         {
-            sideL[i] = clean (sideSrcL[offset + i]);
-            sideR[i] = clean (srcR[offset + i]);
+            sideL[i] = cleanSample (sideSrcL[offset + i]);
+            sideR[i] = cleanSample (srcR[offset + i]);
         }
     }
     else
@@ -149,8 +139,8 @@ void Processor::render (float* L, float* R, int n, int offset)
 
     for (int i = 0; i < n; ++i)
     {
-        workL[i] = clean (L[i]);
-        workR[i] = R != nullptr ? clean (R[i]) : workL[i];
+        workL[i] = cleanSample (L[i]);
+        workR[i] = R != nullptr ? cleanSample (R[i]) : workL[i];
         inAcc = std::max ({ inAcc, std::abs (workL[i]), std::abs (workR[i]) });
     }
 

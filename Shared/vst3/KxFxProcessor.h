@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KxCleanSample.h"
 #include "KxEngine.h"
 
 #include <array>
@@ -15,15 +16,21 @@ constexpr int BLOCK = 128;              // longest sub-block an engine's run() s
 constexpr int DLEN = 131072;            // dry line length (a power of two)
 constexpr int DMASK = DLEN - 1;
 constexpr int MAX_LATENCY = DLEN - 4096;
-constexpr double LIMIT = 64.0;          // cleaned input never exceeds this magnitude
+constexpr double LIMIT = sampleLimit;   // cleaned input never exceeds this magnitude
 
 // Puts to rest what has shrunk towards nothing and anything that is not a number.
 template <std::size_t N>
 inline void flush (std::array<double, N>& a) noexcept
 {
     for (auto& v : a)
-        if (! std::isfinite (v) || std::abs (v) < 1e-20)
+        if (! std::isfinite (v) || std::abs (v) < sampleDust)
             v = 0.0;
+}
+
+// Seconds on the platform's monotonic high-resolution clock.
+inline double monotonicSeconds() noexcept
+{
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks());
 }
 
 // Where the frame finds the settings it handles itself.
@@ -72,6 +79,7 @@ protected:
     double sideL[BLOCK] {}, sideR[BLOCK] {}; // cleaned side-chain, not delayed
     bool hasSide = false;
     int lat = 0;                        // delay currently applied to the dry lines
+    double (*clock)() noexcept = monotonicSeconds;   // for the load measure; tests bring their own
 
 private:
     struct Targets { double mix, gain, byp; };

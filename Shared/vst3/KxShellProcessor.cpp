@@ -1,5 +1,6 @@
 #include "KxShellProcessor.h"
 
+#include "KxCleanSample.h"
 #include "KxParamRange.h"
 #include "KxShellEditor.h"
 #include "KxTransport.h"
@@ -38,6 +39,13 @@ float const* orNull (std::vector<float> const& values) noexcept
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+// The untouched input is cleaned as the engine's own input is, so that a crossfade to it can never
+// be louder or less finite than the engine's path.
+float untouchedSample (float x) noexcept
+{
+    return (float) cleanSample (x);
 }
 
 // The only allocation the audio thread may make: a block longer than the host announced.
@@ -246,7 +254,7 @@ void ShellProcessor::delayUntouched (juce::AudioBuffer<float> const& buffer, int
             for (int i = 0, p = delayPos; i < numSamples; ++i)
             {
                 out[i] = line[p];
-                line[p] = finiteOrZero (in[i]);
+                line[p] = untouchedSample (in[i]);
 
                 if (++p == delay)
                     p = 0;
@@ -255,7 +263,7 @@ void ShellProcessor::delayUntouched (juce::AudioBuffer<float> const& buffer, int
         else
         {
             for (int i = 0; i < numSamples; ++i)
-                out[i] = finiteOrZero (in[i]);
+                out[i] = untouchedSample (in[i]);
         }
     }
 

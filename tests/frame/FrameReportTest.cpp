@@ -33,7 +33,6 @@ TEST (FrameReport, KeysInOrderAndCountersCoverOnlyTheTimeSinceTheLastReport)
     EXPECT_TRUE (v["latency"].isInt());
     EXPECT_EQ ((int) v["latency"], 0);
     EXPECT_TRUE (v["load"].isDouble());
-    EXPECT_GE ((double) v["load"], 0.0);
     EXPECT_EQ ((int) v["overruns"], 0);
     EXPECT_DOUBLE_EQ ((double) v["sr"], 44100.0);
     EXPECT_TRUE (v["live"].isBool());
@@ -48,6 +47,45 @@ TEST (FrameReport, KeysInOrderAndCountersCoverOnlyTheTimeSinceTheLastReport)
     EXPECT_EQ ((double) w["outPk"], 0.0);
     EXPECT_FALSE ((bool) w["live"]);
     EXPECT_EQ ((int) w["span"], 0);
+}
+
+// A clock that moves on by `step` seconds each time it is read: the frame reads it once before and
+// once after each block, so every block takes `step`.
+struct SteppingClock
+{
+    static inline double now = 0.0, step = 0.0;
+    static double read() noexcept { return now += step; }
+};
+
+TEST (FrameReport, LoadIsTheBusyShareOfEachSecondOfAudio)
+{
+    ProbeEngine engine;
+    engine.prepare (32000.0, 500, 2);
+    engine.clock = SteppingClock::read;
+    auto const load = [&engine]
+    {
+        juce::DynamicObject out;
+        engine.report (out);
+        return (double) out.getProperties()["load"];
+    };
+
+    // Blocks of 1/64 s that take a quarter of that: known once a whole second has played.
+    SteppingClock::step = 1.0 / 256.0;
+    auto const block = Signal { constant (500, 0.1f), constant (500, 0.1f) };
+    for (int i = 0; i < 63; ++i)
+        play (engine, block, { 100, 0, 0, 0 }, 500);
+    EXPECT_EQ (load(), 0.0) << "not yet a second of audio";
+    play (engine, block, { 100, 0, 0, 0 }, 500);
+    EXPECT_NEAR (load(), 0.25, 1e-6);
+
+    // The next second is measured afresh, and the value holds until it is complete.
+    SteppingClock::step = 0.0125;
+    for (int i = 0; i < 32; ++i)
+        play (engine, block, { 100, 0, 0, 0 }, 500);
+    EXPECT_NEAR (load(), 0.25, 1e-6);
+    for (int i = 0; i < 32; ++i)
+        play (engine, block, { 100, 0, 0, 0 }, 500);
+    EXPECT_NEAR (load(), 0.8, 1e-6);
 }
 
 TEST (FrameReport, SetMessagesGoToFaceSettingAndTheRestToOther)

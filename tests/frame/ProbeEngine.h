@@ -36,6 +36,7 @@ struct ProbeEngine : kx::fx::Processor
     std::vector<std::pair<juce::String, juce::var>> faceSettings;
     std::vector<juce::var> others;
 
+    using Processor::clock;
     using Processor::fs;
     using Processor::lat;
 
