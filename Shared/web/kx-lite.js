@@ -148,6 +148,7 @@
     }
     box.addEventListener('pointerup', end);
     box.addEventListener('pointercancel', end);
+    box.addEventListener('lostpointercapture', end);   // the capture can go without a pointerup
     box.addEventListener('dblclick', function () { model.set(s.id, s.def || 0); });
     box.addEventListener('wheel', function (e) {
       e.preventDefault();

@@ -36,9 +36,10 @@
      null for the browser's own. */
   function rateFrom(search) {
     var m = /[?&]rate=([^&#]*)/.exec(search || '');
-    if (!m) return null;
-    var v = Number(decodeURIComponent(m[1]));
-    return m[1] !== '' && v >= RATE_MIN && v <= RATE_MAX ? v : null;
+    if (!m || m[1] === '') return null;
+    var v;
+    try { v = Number(decodeURIComponent(m[1])); } catch (e) { return null; }   // a stray '%': no rate asked
+    return v >= RATE_MIN && v <= RATE_MAX ? v : null;
   }
 
   /* Pink noise, equal energy per octave, each channel at -18 dB RMS; different every time. */

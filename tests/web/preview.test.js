@@ -181,7 +181,8 @@ test('monitor gain and sample rate rules', () => {
   }
   const r = Lumenor.preview.rateFrom;
   for (const [search, rate] of [['?rate=48000', 48000], ['?x=1&rate=192000', 192000], ['?rate=8000', 8000],
-                                ['?rate=5000', null], ['?rate=200000', null], ['?rate=abc', null], ['?rate=', null], ['', null]]) {
+                                ['?rate=5000', null], ['?rate=200000', null], ['?rate=abc', null], ['?rate=', null], ['', null],
+                                ['?rate=%', null], ['?rate=48%2', null], ['?rate=4%38000', 48000]]) {
     assert.equal(r(search), rate, search);
   }
 });

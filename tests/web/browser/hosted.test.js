@@ -64,6 +64,24 @@ test('a drag is framed by "grab" true and false, and covers the travel at the ed
   }
 });
 
+test('a drag whose pointer capture is taken away still closes its gesture', async () => {
+  const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
+  await record(page, { p: DEFAULTS });
+  const c = await h.centre(page, '[data-id=trDepth] svg');
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await page.mouse.move(c.x, c.y - 20, { steps: 2 });
+  // What the browser does when the element leaves the page or another takes the pointer.
+  // The loss is told with the next pointer event.
+  await page.$eval('[data-id=trDepth]', (e) => e.releasePointerCapture(1));
+  await page.mouse.move(c.x, c.y - 22);
+  const grabs = () => h.sent(page, 'grab');
+  assert.deepEqual(await grabs(), [{ t: 'grab', id: 'trDepth', v: true }, { t: 'grab', id: 'trDepth', v: false }]);
+  await page.mouse.up();
+  assert.equal((await grabs()).length, 2, 'the release adds nothing');
+  await page.context().close();
+});
+
 test('records move the controls, except one the user moved in the last 250 ms', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
   await record(page, { p: { ...DEFAULTS, mix: 30, phOn: true, bypass: true } });
