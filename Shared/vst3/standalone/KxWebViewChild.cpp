@@ -8,7 +8,6 @@
 #if JUCE_LINUX || JUCE_BSD
  #include <poll.h>
  #include <signal.h>
- #include <unistd.h>
  #include <thread>
 #endif
 #if JUCE_LINUX
@@ -26,9 +25,9 @@ namespace
 constexpr char const* childArgument = "--juce-gtkwebkitfork-child";
 
 #if JUCE_LINUX || JUCE_BSD
-// Waits, without reading, until no writer is left on the pipe the parent sends commands on.
-// The parent held the only write end, so this is the parent's end; the framework's own reader
-// would only spin on it.
+// Waits, without reading, until no writer is left on the pipe the parent sends commands on: the
+// parent holds its only write end, so that is the parent's end. The framework's own reader takes
+// end-of-file for "no data yet" and would spin on it.
 void endWhenPipeCloses (int commands)
 {
     std::thread ([commands]
