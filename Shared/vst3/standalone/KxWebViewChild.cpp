@@ -9,6 +9,7 @@
  #include <poll.h>
  #include <signal.h>
  #include <thread>
+ #include <unistd.h>
 #endif
 #if JUCE_LINUX
  #include <sys/prctl.h>
@@ -25,6 +26,20 @@ namespace
 constexpr char const* childArgument = "--juce-gtkwebkitfork-child";
 
 #if JUCE_LINUX || JUCE_BSD
+// The child leads a process group of its own, which the web engine's processes join as it starts
+// them. Left to themselves, they would end only once they noticed their connection gone, which
+// can take seconds.
+volatile sig_atomic_t leadsOwnGroup = 0;
+
+// Ends the child and the web engine's processes with it. Signal-safe.
+extern "C" void endWithEngine (int)
+{
+    if (leadsOwnGroup != 0)
+        kill (0, SIGKILL);
+
+    _exit (0);
+}
+
 // Waits, without reading, until no writer is left on the pipe the parent sends commands on: the
 // parent holds its only write end, so that is the parent's end. The framework's own reader takes
 // end-of-file for "no data yet" and would spin on it.
@@ -37,9 +52,26 @@ void endWhenPipeCloses (int commands)
             pollfd watched { commands, 0, 0 };
 
             if (poll (&watched, 1, -1) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                std::_Exit (0);
+                endWithEngine (0);
         }
     }).detach();
+}
+
+void endWithParent (int commands)
+{
+    leadsOwnGroup = setpgid (0, 0) == 0 ? 1 : 0;
+    signal (SIGTTOU, SIG_IGN);   // a background group to the terminal: writing there must not stop it
+
+    struct sigaction action {};
+    action.sa_handler = endWithEngine;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGTERM, &action, nullptr);   // also the framework's last word to a child that lingers
+
+   #if JUCE_LINUX
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+   #endif
+    // Watched after the request above: a parent gone before it is seen as end-of-file.
+    endWhenPipeCloses (commands);
 }
 #endif
 
@@ -56,11 +88,7 @@ int runWebViewChild (int argc, char const* const* argv)
     if (argc < 4)
         return 1;
 
-   #if JUCE_LINUX
-    prctl (PR_SET_PDEATHSIG, SIGKILL);
-   #endif
-    // Asked before the pipe is watched: a parent gone in between is seen as end-of-file.
-    endWhenPipeCloses (std::atoi (argv[2]));
+    endWithParent (std::atoi (argv[2]));
     return juce_gtkWebkitMain (argc, argv);
    #else
     juce::ignoreUnused (argc, argv);
