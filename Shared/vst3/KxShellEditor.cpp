@@ -81,7 +81,7 @@ ShellEditor::ShellEditor (ShellProcessor& processorToShow)
                                        { return findWebResource (description, path); })
                 .withEventListener ("kx", [this] (juce::var const& message) { bridge.receive (message); });
 
-        web = std::make_unique<juce::WebBrowserComponent> (options);
+        web = std::make_unique<FaceView> (options);
         addAndMakeVisible (*web);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KxBridge.h"
+#include "KxFaceView.h"
 #include "KxShellProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,7 +39,7 @@ private:
 
     ShellProcessor& processor;
     Bridge bridge { processor, *this };
-    std::unique_ptr<juce::WebBrowserComponent> web;   // null where the platform has no web view
+    std::unique_ptr<FaceView> web;   // null where the platform has no web view
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellEditor)
 };

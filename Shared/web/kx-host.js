@@ -22,8 +22,36 @@
 
   function now() { return root.performance.now(); }
 
+  // A lone half of a surrogate pair (a text cut mid-character) would make the editor refuse the
+  // whole message: it becomes U+FFFD instead.
+  function wellFormed(key, v) {
+    return typeof v === 'string'
+      ? v.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '\ufffd')
+      : v;
+  }
+
+  // The message as JSON held to ASCII: the Linux web view's channel to the editor counts
+  // characters where it should count bytes, so one character beyond ASCII would derail it for good.
+  function asciiJson(value) {
+    return JSON.stringify(value, wellFormed).replace(/[\u007f-\uffff]/g, function (c) {
+      return '\\u' + ('000' + c.charCodeAt(0).toString(16)).slice(-4);
+    });
+  }
+
+  // What the bridge's emitEvent would post, but escaped.
   function send(msg) {
-    try { root.__JUCE__.backend.emitEvent('kx', msg); } catch (e) { /* no host */ }
+    try { root.__JUCE__.postMessage(asciiJson({ eventId: 'kx', payload: msg })); } catch (e) { /* no host */ }
+  }
+
+  // A link or file dropped on the window would replace the face with whatever it names: the
+  // page takes no drops anywhere, and says so while the drag is over it.
+  function refuseDrop(e) {
+    e.preventDefault();
+    if (e.type === 'dragover' && e.dataTransfer) e.dataTransfer.dropEffect = 'none';
+  }
+  if (typeof root.addEventListener === 'function') {
+    root.addEventListener('dragover', refuseDrop, true);
+    root.addEventListener('drop', refuseDrop, true);
   }
 
   function plain(v) {

@@ -1,13 +1,11 @@
+#include "Shared/vst3/standalone/KxWebViewChild.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
-
-// The web view's own entry: on Linux it runs in a child process started from this executable.
-extern "C" int juce_gtkWebkitMain (int argc, char const* const* argv);
 
 namespace
 {
@@ -26,8 +24,9 @@ juce::JUCEApplicationBase* noApplication()
 // thread and hand their work to the message thread, so that they can wait while it runs.
 int main (int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
-        return juce_gtkWebkitMain (argc, argv);
+    // The web view's child process, started from this executable as from the application.
+    if (kx::isWebViewChild (argc, argv))
+        return kx::runWebViewChild (argc, argv);
 
     // Counted as an application, the web view starts its child by executing this program again
     // (above) instead of carrying on in a bare copy of a running multi-threaded process.

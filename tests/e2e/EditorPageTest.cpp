@@ -1,3 +1,4 @@
+#include "LinkDrop.h"
 #include "MessageThread.h"
 #include "PointerInput.h"
 #include "ScreenCapture.h"
@@ -216,6 +217,20 @@ protected:
         return e2e::waitUntil ([&] { return evaluate (script) == juce::var (true); }, stepLimitMs);
     }
 
+    // The face is still the page shown, the very document the suite started with (its probe is
+    // there), records keep reaching it, and a setting moved on it reaches the host.
+    static void expectTheFaceInPlace (char const* after, float mix)
+    {
+        auto const records = evaluate ("kxProbe.records");
+        ASSERT_TRUE (records.isInt() || records.isDouble()) << after << ": the face's document is gone";
+        EXPECT_TRUE (pageSays ("location.href.indexOf(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted()
+                               + ") === 0 && kxProbe.records >= " + juce::String ((int) records + 20)))
+            << after << ": " << evaluate ("location.href").toString();
+        evaluate ("KXHost.set('mix', " + juce::String (mix) + "); true");
+        EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (plain ("mix") - mix) < 0.001f; }, stepLimitMs))
+            << after << ": mix " << plain ("mix");
+    }
+
     static float plain (char const* id)
     {
         return processor->parameters().getRawParameterValue (id)->load();
@@ -346,4 +361,55 @@ TEST_F (EditorPage, ALoadedStateBringsItsFaceTextToThePage)
     // channel, which loses its way on text beyond ASCII (the reason for the check mark).
     auto const literal = juce::JSON::toString (text, juce::JSON::FormatOptions().withEncoding (juce::JSON::Encoding::ascii));
     EXPECT_TRUE (pageSays ("kxProbe.ui === " + literal)) << evaluate ("encodeURIComponent(kxProbe.ui)").toString();
+}
+
+TEST_F (EditorPage, TheFaceStaysWhateverThePageTriesToOpen)
+{
+    // Each would leave the face for a page of its own, which the bridge would then serve.
+    char const* const attempts[] {
+        "location.href = 'data:text/html,<title>elsewhere</title>'",
+        "location.replace('about:blank')",
+        "window.open('data:text/html,elsewhere', '_self')",
+        "window.open('data:text/html,elsewhere')",   // the framework opens no window on Linux as it is
+        "document.body.insertAdjacentHTML('beforeend', '<a id=kxAway target=_top href=\"data:text/html,away\">x</a>');"
+        " document.getElementById('kxAway').click()",
+        "var f = document.createElement('iframe'); f.src = 'data:text/html,framed'; document.body.appendChild(f);"
+        " f.addEventListener('load', function () { kxProbe.framed = ! f.contentDocument || f.contentDocument.URL !== 'about:blank'; })",
+    };
+
+    auto mix = 30.0f;
+
+    for (auto const* attempt : attempts)
+    {
+        evaluate (juce::String (attempt) + "; true");
+        expectTheFaceInPlace (attempt, mix += 5.0f);
+    }
+
+    EXPECT_NE (evaluate ("kxProbe.framed"), juce::var (true)) << "a frame loaded another page";
+    evaluate ("document.querySelectorAll('iframe, #kxAway').forEach(function (e) { e.remove(); }); true");
+}
+
+TEST_F (EditorPage, ADroppedLinkLeavesTheFaceInPlace)
+{
+    ASSERT_EQ (evaluate ("window.kxDrags = 0; addEventListener('dragover', function () { kxDrags++; }); true"), juce::var (true));
+
+    auto const centre = e2e::readOnMessageThread ([] { return editor->getScreenBounds().getCentre(); });
+    auto const drop = e2e::dropLink (centre.x, centre.y, "data:text/html,<title>dropped</title>");
+
+    EXPECT_NE (drop, e2e::Drop::notDelivered);
+    EXPECT_GT ((int) evaluate ("kxDrags"), 0) << "the drag never reached the page";
+    expectTheFaceInPlace ("a dropped link", 64.0f);
+}
+
+TEST_F (EditorPage, TextBeyondAsciiFromThePageArrivesWholeAndTheChannelKeepsWorking)
+{
+    // Two, three and four bytes in UTF-8.
+    auto const text = juce::String::fromUTF8 ("Cr\xc3\xa8me \xe2\x9c\x93 \xf0\x9d\x84\x9e");
+    auto const literal = juce::JSON::toString (text, juce::JSON::FormatOptions().withEncoding (juce::JSON::Encoding::ascii));
+
+    evaluate ("KXHost.saveUi(" + literal + "); true");
+    EXPECT_TRUE (e2e::waitUntil ([&] { return processor->faceStoredText() == text; }, stepLimitMs))
+        << processor->faceStoredText().toRawUTF8();
+
+    expectTheFaceInPlace ("a text beyond ASCII", 71.0f);
 }

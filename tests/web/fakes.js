@@ -67,14 +67,23 @@ function fakeWindow(o = {}) {
   }
   if (o.bridge) {
     const sent = [];
+    const posted = [];
     const handlers = {};
+    /* As the framework's bridge: emitEvent posts the event as JSON text. */
+    const postMessage = (text) => {
+      posted.push(text);
+      const o = JSON.parse(text);
+      sent.push({ id: o.eventId, msg: o.payload });
+    };
     win.__JUCE__ = {
+      postMessage,
       backend: {
-        emitEvent: (id, msg) => sent.push({ id, msg: JSON.parse(JSON.stringify(msg)) }),
+        emitEvent: (id, msg) => postMessage(JSON.stringify({ eventId: id, payload: msg })),
         addEventListener: (id, fn) => { (handlers[id] = handlers[id] || []).push(fn); }
       }
     };
     win.sent = sent;
+    win.posted = posted;
     win.record = (d) => (handlers.kxState || []).forEach((fn) => fn(d));
   }
   win.clock = clock;

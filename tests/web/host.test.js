@@ -159,3 +159,43 @@ test('oneKnob pushes only what changed and takes slots back from the stored text
   k.onState({ p: { amount: 0.40001, character: 2.2, bypass: false } });
   assert.equal(painted, 1, 'within 1e-4 and the same preset: no change');
 });
+
+test('messages go out as ASCII-only JSON and arrive whole, a split character as U+FFFD', () => {
+  const { win, H } = hosted();
+  win.record({});
+  const clef = '\ud834\udd1e';
+  const cases = [
+    ['accents and signs', 'Crème ✓ – 50 %', 'Crème ✓ – 50 %'],
+    ['a character beyond 16 bits', 'clef ' + clef, 'clef ' + clef],
+    ['line and paragraph separators', 'a\u2028b\u2029c\u007f', 'a\u2028b\u2029c\u007f'],
+    ['a pair cut by the 8000 limit', 'x'.repeat(7999) + clef, 'x'.repeat(7999) + '\ufffd'],
+    ['lone halves', '\udd1e<\ud834', '\ufffd<\ufffd'],
+    ['quotes and backslashes', '"\\u00e9\\"', '"\\u00e9\\"']
+  ];
+  for (const [name, text, arrives] of cases) {
+    const before = win.posted.length;
+    H.saveUi(text);
+    assert.equal(win.posted.length, before + 1, name);
+    const raw = win.posted[before];
+    assert.match(raw, /^[\x20-\x7e]*$/, name);
+    assert.deepEqual(JSON.parse(raw), { eventId: 'kx', payload: { t: 'ui', v: arrives } }, name);
+  }
+  H.msg({ name: 'é' });
+  assert.match(win.posted[win.posted.length - 1], /"name":"\\u00e9"/);
+});
+
+test('the page takes no drops: dragover and drop are refused wherever they land, hosted or not', () => {
+  const drag = (win, type) => {
+    const e = { type, defaultPrevented: false, dataTransfer: { dropEffect: 'copy' },
+                preventDefault() { this.defaultPrevented = true; } };
+    win.dispatchEvent(e);
+    return e;
+  };
+  for (const [name, win] of [['hosted', hosted().win], ['preview', load(fakeWindow(), 'Shared/web/kx-host.js')]]) {
+    const over = drag(win, 'dragover');
+    assert.equal(over.defaultPrevented, true, name);
+    assert.equal(over.dataTransfer.dropEffect, 'none', name);
+    assert.equal(drag(win, 'drop').defaultPrevented, true, name);
+    assert.equal(drag(win, 'dragstart').defaultPrevented, false, name);
+  }
+});

@@ -50,9 +50,15 @@ function launch() {
 function fakeBridge() {
   const listeners = {};
   window.__kxSent = [];
+  /* As the framework's bridge: emitEvent posts the event as JSON text. */
+  const postMessage = (text) => {
+    const o = JSON.parse(text);
+    window.__kxSent.push({ id: o.eventId, msg: o.payload });
+  };
   window.__JUCE__ = {
+    postMessage,
     backend: {
-      emitEvent(id, payload) { window.__kxSent.push({ id, msg: JSON.parse(JSON.stringify(payload)) }); },
+      emitEvent(id, payload) { postMessage(JSON.stringify({ eventId: id, payload })); },
       addEventListener(id, fn) { (listeners[id] = listeners[id] || []).push(fn); return [id, fn]; },
       removeEventListener() {}
     }

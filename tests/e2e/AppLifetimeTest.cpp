@@ -1,0 +1,234 @@
+#include "AppWindow.h"
+#include "Processes.h"
+#include "ScreenCapture.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr int faceLimitMs = 30000;   // a cold web view takes a few seconds to start
+constexpr int endLimitMs = 2000;     // what the application and everything it started may take to end
+constexpr char const* webViewChildName = "lumenor-tandrel";   // as the system lists it: 15 characters
+
+// The application as a user starts it, with a home of its own (settings, web view data) and with
+// no sound device: the sound system is given an empty configuration, so the run neither depends
+// on nor plays through the machine's sound. Its output goes to a log in that home.
+pid_t startApplication (juce::File const& home)
+{
+    std::vector<std::string> environment;
+
+    for (auto** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_", 4) != 0 && std::strncmp (*e, "ALSA_", 5) != 0)
+            environment.emplace_back (*e);
+
+    auto const noSound = home.getChildFile ("no-sound.conf");
+    noSound.create();
+    environment.push_back ("HOME=" + home.getFullPathName().toStdString());
+    environment.push_back ("ALSA_CONFIG_PATH=" + noSound.getFullPathName().toStdString());
+
+    std::vector<char*> envp;
+
+    for (auto& e : environment)
+        envp.push_back (e.data());
+
+    envp.push_back (nullptr);
+
+    auto const log = home.getChildFile ("application.log").getFullPathName().toStdString();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    posix_spawn_file_actions_addopen (&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&files, 1, 2);
+
+    std::string path (KX_APP_PATH);
+    char* argv[] { path.data(), nullptr };
+    pid_t pid = -1;
+    auto const failed = posix_spawn (&pid, path.c_str(), &files, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&files);
+    return failed == 0 ? pid : -1;
+}
+
+// The face is drawn in the application's window: the page's gradients and type show thousands
+// of colours, where the window's frame and an empty web view show a few hundred at most.
+bool faceShown (pid_t application)
+{
+    auto const area = e2e::windowOfProcess (application);
+    auto const screen = area.has_value() ? e2e::captureScreen() : std::nullopt;
+
+    if (! screen.has_value())
+        return false;
+
+    std::set<std::uint32_t> colours;
+
+    for (int y = std::max (0, area->y); y < std::min (screen->height, area->y + area->height); ++y)
+        for (int x = std::max (0, area->x); x < std::min (screen->width, area->x + area->width); ++x)
+            colours.insert (screen->pixels[(size_t) (y * screen->width + x)]);
+
+    return colours.size() > 5000;
+}
+
+template <typename Condition>
+bool waitUntil (Condition&& condition, int limitMs)
+{
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+juce::String describe (std::vector<e2e::Process> const& processes)
+{
+    juce::StringArray names;
+
+    for (auto const& p : processes)
+        names.add (juce::String (p.name) + " (" + juce::String (p.pid) + ")");
+
+    return names.joinIntoString (", ");
+}
+
+} // namespace
+
+// The application is stopped while its face is open; within the limit it has ended and so has
+// every process it started: the web view's child and the web engine's own processes.
+class ApplicationStopped : public testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display (run it under xvfb-run)";
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kx-app-home", "", false);
+        ASSERT_TRUE (home.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        // Whatever a failed run left behind was started here: ended by its own id.
+        for (auto const& p : started)
+            if (e2e::isRunning (p))
+                kill (p.pid, SIGKILL);
+
+        if (application > 0 && ! reaped)
+        {
+            kill (application, SIGKILL);
+            waitpid (application, nullptr, 0);
+        }
+
+        home.deleteRecursively();
+    }
+
+    juce::String log() const
+    {
+        return home.getChildFile ("application.log").loadFileAsString().trimEnd();
+    }
+
+    juce::File home;
+    pid_t application = -1;
+    bool reaped = false;
+    int status = 0;
+    std::vector<e2e::Process> started;
+};
+
+TEST_P (ApplicationStopped, LeavesNoProcessBehind)
+{
+    auto const signal = GetParam();
+
+    application = startApplication (home);
+    ASSERT_GT (application, 0) << KX_APP_PATH;
+    ASSERT_TRUE (waitUntil ([&] { return faceShown (application); }, faceLimitMs)) << "the face never showed:\n" << log();
+
+    started = e2e::descendantsOf (application);
+    ASSERT_TRUE (std::any_of (started.begin(), started.end(), [] (auto const& p) { return p.name == webViewChildName; }))
+        << "no web view child among: " << describe (started);
+
+    ASSERT_EQ (kill (application, signal), 0);
+
+    auto const ended = waitUntil ([&]
+    {
+        reaped = reaped || waitpid (application, &status, WNOHANG) == application;
+        return reaped && std::none_of (started.begin(), started.end(), e2e::isRunning);
+    }, endLimitMs);
+
+    std::vector<e2e::Process> left;
+    std::copy_if (started.begin(), started.end(), std::back_inserter (left), e2e::isRunning);
+
+    EXPECT_TRUE (ended) << (reaped ? "" : "the application still runs; ") << "still running: " << describe (left);
+
+    if (signal != SIGKILL && reaped)
+    {
+        // Quit the orderly way: a normal exit, with the state saved as on the window's close button.
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << log();
+        EXPECT_TRUE (home.getChildFile (".config/Lumenor Tandrel Lite.settings").loadFileAsString().contains ("\"filterState\""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, ApplicationStopped, testing::Values (SIGTERM, SIGINT, SIGKILL),
+                          [] (testing::TestParamInfo<int> const& info) { return std::string (sigabbrev_np (info.param)); });
+
+// The web view's child on its own, as the application starts it, with the pipes it is given. It
+// ends once the application's end of its command pipe is closed: already at its start (the
+// application died right after starting it) or while it waits for its first command.
+TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
+{
+    for (auto const waitMs : { 0, 300 })
+    {
+        SCOPED_TRACE (waitMs == 0 ? "closed before it ran" : "closed while it waited");
+
+        int commands[2], answers[2];
+        ASSERT_EQ (pipe (commands), 0);
+        ASSERT_EQ (pipe (answers), 0);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init (&files);
+        posix_spawn_file_actions_addclose (&files, commands[1]);
+        posix_spawn_file_actions_addclose (&files, answers[0]);
+
+        std::string path (KX_APP_PATH), flag ("--juce-gtkwebkitfork-child");
+        auto in = std::to_string (commands[0]), out = std::to_string (answers[1]);
+        char* argv[] { path.data(), flag.data(), in.data(), out.data(), nullptr };
+        pid_t child = -1;
+        ASSERT_EQ (posix_spawn (&child, path.c_str(), &files, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy (&files);
+        close (commands[0]);
+        close (answers[1]);
+
+        int status = 0;
+
+        if (waitMs > 0)
+        {
+            juce::Thread::sleep (waitMs);
+            EXPECT_EQ (waitpid (child, &status, WNOHANG), 0) << "it ended before the pipe closed";
+        }
+
+        close (commands[1]);
+        auto const ended = waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }, endLimitMs);
+        EXPECT_TRUE (ended);
+
+        if (! ended)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+        }
+
+        close (answers[0]);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+namespace e2e
+{
+
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the top-level window of a process is on the screen (found by the process id it declares),
+// or nothing while it has none.
+std::optional<Area> windowOfProcess (int pid);
+
+} // namespace e2e
