@@ -2,9 +2,11 @@
 
 #include "Options.h"
 #include "Renderer.h"
+#include "SignalCleanup.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -63,6 +65,11 @@ int main (int argc, char** argv)
         std::fputs (render::usageText().toRawUTF8(), stdout);
         return 0;
     }
+
+    // A stopped render leaves no temporary file behind; a file grown past the size limit fails
+    // its write (and the render, cleanly) instead of ending the program.
+    render::signalcleanup::install();
+    std::signal (SIGXFSZ, SIG_IGN);
 
     // The processor's parameter tree and timer expect the framework to be running.
     juce::ScopedJuceInitialiser_GUI framework;
