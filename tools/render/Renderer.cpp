@@ -59,7 +59,7 @@ juce::String loadState (kx::ShellProcessor& processor, juce::String const& path)
         size += (size_t) n;
     }
     if (size > maxStateBytes)
-        return path + " is larger than " + juce::String (maxStateBytes / 1024) + " KiB; not a saved state";
+        return path + " is larger than " + juce::String (maxStateBytes >> 20) + " MiB; not a saved state";
     state.setSize (size);
 
     // The processor ignores a block that is not its state without a word; its count tells.

@@ -34,10 +34,12 @@ public:
         std::fflush (stderr);
     }
 
+    // Ends the bar's line, so that a message can follow on a line of its own.
     void finish()
     {
         if (lastPercent >= 0)
             std::fprintf (stderr, "\n");
+        lastPercent = -1;
     }
 
 private:
@@ -76,7 +78,11 @@ int main (int argc, char** argv)
 
     ProgressBar bar;
     render::Hooks hooks;
-    hooks.warning = [] (juce::String const& text) { printLine ("tandrel-render: warning: " + text); };
+    hooks.warning = [&bar] (juce::String const& text)
+    {
+        bar.finish();
+        printLine ("tandrel-render: warning: " + text);
+    };
     if (! options.quiet && ::isatty (STDERR_FILENO))
         hooks.progress = [&bar] (double done) { bar.show (done); };
 
