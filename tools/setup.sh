@@ -13,6 +13,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev    # JUCE: audio devices, fonts
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev        # JUCE: images, compression, FLAC files
   libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
+  libsndfile1-dev sox                                  # the render tool reads audio files; sox: its tests' peer
   chromium                                             # the page's browser tests
   xvfb xauth libxtst-dev                               # the editor's end-to-end test on a virtual display
 )

@@ -10,15 +10,19 @@ const path = require('path');
 
 const { boardProcessor, renderBlocks, REPO } = require('./worklet-host');
 const { parameterList, assign, hostValue } = require('./params');
-const { readWav, writeWav, WavError } = require('./wav');
+const { WavStream, WavError, FLOAT, wavHeader, floatBytes } = require('./wav');
+const { PendingFile, reason } = require('./pending-file');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const TAIL_SECONDS = 0.5;   // the board's tail
+const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
+const BLOCK = 128 * 64;   // samples per channel read, processed and written at a time: whole render quanta
 
 const USAGE = `usage: preview-render [options] IN OUT
 
-Processes IN (WAV: 16, 24 or 32-bit PCM, or float; mono or stereo) through the browser preview's
-processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up with the input.
+Processes IN (WAV: 8 to 32-bit PCM, or 32 or 64-bit float; mono or stereo) through the browser
+preview's processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up with
+the input.
 
   --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a
                       switch takes 0/1/on/off/true/false, a choice its label or index
@@ -85,8 +89,78 @@ function stateFor(params, options, assigned) {
   return s;
 }
 
-/* Renders as the options say; returns the summary. Throws UsageError, or WavError and file errors. */
-function render(options, warn) {
+/* Where a path leads: the file itself when it exists, else its resolved folder and name. */
+function located(file) {
+  const absolute = path.resolve(file);
+  let st = null, resolved = absolute;
+  try { st = fs.statSync(absolute); } catch (ignored) { /* not there yet */ }
+  try {
+    resolved = st ? fs.realpathSync(absolute) : path.join(fs.realpathSync(path.dirname(absolute)), path.basename(absolute));
+  } catch (ignored) { /* a folder that is not there: writing fails later with the system's reason */ }
+  return { st, resolved };
+}
+
+/* OUT must not be IN (by any path or name), and only a regular file is ever replaced. */
+function checkOutputPath(options) {
+  const input = located(options.input), output = located(options.output);
+  if (input.resolved === output.resolved ||
+      (input.st && output.st && input.st.dev === output.st.dev && input.st.ino === output.st.ino)) {
+    throw new UsageError(`IN and OUT name the same file (${options.output})`);
+  }
+  if (output.st && !output.st.isFile()) {
+    throw new WavError(`${options.output}: ${output.st.isDirectory() ? 'is a directory' : 'exists and is not a regular file'}`);
+  }
+}
+
+/* The input, open and checked before anything is made for it: { fd, stream }. Throws WavError. */
+function openInput(name, warn) {
+  let fd;
+  try {
+    // Non-blocking, so that a named pipe is refused below instead of waiting for a writer.
+    fd = fs.openSync(name, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+  } catch (e) {
+    throw new WavError(e.code === 'ENOENT' ? `${name}: no such file` : `cannot open ${name}: ${reason(e)}`);
+  }
+  try {
+    const st = fs.fstatSync(fd);
+    if (!st.isFile()) throw new WavError(`${name}: ${st.isDirectory() ? 'is a directory' : 'is not a regular file'}`);
+
+    let stream;
+    try {
+      stream = new WavStream(fd, st.size, BLOCK);
+    } catch (e) {
+      throw e instanceof WavError ? new WavError(`cannot read ${name} as a WAV file (${e.message})`) : e;
+    }
+    const h = stream.header;
+    if (h.channels < 1 || h.channels > 2) {
+      throw new WavError(`${name} has ${h.channels} channels; only mono and stereo files can be rendered`);
+    }
+    if (!(h.sampleRate >= LOWEST_RATE && h.sampleRate <= HIGHEST_RATE)) {
+      throw new WavError(`${name} has a sample rate of ${h.sampleRate} Hz; only ${LOWEST_RATE} to ${HIGHEST_RATE} Hz can be rendered`);
+    }
+    if (h.format === FLOAT && h.bits !== 32 && h.bits !== 64) {
+      throw new WavError(`${name} holds ${h.bits}-bit floating-point samples; only 32 and 64-bit floating point can be read`);
+    }
+    try {
+      stream.prepare();
+    } catch (e) {
+      throw e instanceof WavError ? new WavError(`cannot read ${name} as a WAV file (${e.message})`) : e;
+    }
+    if (h.dataClaimed > h.dataPresent) {
+      warn(`${name} is truncated: its header promises ${h.dataClaimed} bytes of audio but the file holds ` +
+           `${h.dataPresent}; rendering what is there`);
+    }
+    return { fd, stream };
+  } catch (e) {
+    fs.closeSync(fd);
+    throw e;
+  }
+}
+
+/* Renders as the options say; resolves to the summary. Throws UsageError, or WavError for file
+   errors. Reads, processes and writes a block at a time, so that memory stays the same however
+   long the file, and lets signals through between blocks. */
+async function render(options, warn) {
   const params = parameterList(boardProcessor(48000).decl, options.board);
   const assigned = options.settings.map(([id, text]) => {
     const a = assign(params, id, text);
@@ -94,49 +168,65 @@ function render(options, warn) {
     return a;
   });
   assigned.forEach((a) => { if (a.warning) warn(a.warning); });
+  checkOutputPath(options);
 
-  if (!fs.existsSync(options.input) || !fs.statSync(options.input).isFile()) {
-    throw new WavError(`${options.input}: no such file`);
-  }
-  let file;
+  const input = openInput(options.input, warn);
+  const out = new PendingFile(options.output);
+  const cannotWrite = (e) => new WavError(`cannot write ${options.output}: ${e.message}`);
   try {
-    file = readWav(fs.readFileSync(options.input));
-  } catch (e) {
-    throw new WavError(`cannot read ${options.input} as a WAV file (${e.message})`);
-  }
-  if (file.channels.length > 2) {
-    throw new WavError(`${options.input} has ${file.channels.length} channels; only mono and stereo files can be rendered`);
-  }
+    const began = process.hrtime.bigint();
+    const rate = input.stream.header.sampleRate;
+    const proc = boardProcessor(rate);
+    proc.port.send({ type: 'state', state: stateFor(params, options, assigned) });
 
-  const began = process.hrtime.bigint();
-  const proc = boardProcessor(file.sampleRate);
-  proc.port.send({ type: 'state', state: stateFor(params, options, assigned) });
+    // The output lines up with the input: the first `latency` samples out are dropped and as many
+    // more are rendered at the end.
+    const latency = proc.wantedDelay();
+    const length = input.stream.length;
+    const tail = options.noTail ? 0 : Math.ceil(TAIL_SECONDS * rate);
+    const total = length + tail + latency;
+    let header;
+    try {
+      header = wavHeader(rate, 2, length + tail);
+    } catch (e) {
+      throw cannotWrite(e);
+    }
 
-  // The output lines up with the input: the first `latency` samples out are dropped and as many
-  // more are rendered at the end.
-  const latency = proc.wantedDelay();
-  const length = file.channels[0].length;
-  const tail = options.noTail ? 0 : Math.ceil(TAIL_SECONDS * file.sampleRate);
-  const total = length + tail + latency;
-  const inL = new Float32Array(total), inR = new Float32Array(total);
-  inL.set(file.channels[0]);
-  inR.set(file.channels[file.channels.length - 1]);
-  const [outL, outR] = renderBlocks(proc, inL, inR);
-  const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-
-  // Nothing is left at the output path unless the whole file was written.
-  const temp = path.join(path.dirname(options.output), `.${path.basename(options.output)}.${process.pid}.tmp`);
-  try {
-    fs.writeFileSync(temp, writeWav(file.sampleRate, [outL.subarray(latency), outR.subarray(latency)]));
-    fs.renameSync(temp, options.output);
-  } catch (e) {
-    try { fs.unlinkSync(temp); } catch (ignored) { /* nothing was written */ }
-    throw new WavError(`cannot write ${options.output}`);
+    // Nothing is left at the output path unless the whole file was written.
+    try { out.create(); } catch (e) { throw cannotWrite(e); }
+    let written = header.length;
+    const inL = new Float32Array(BLOCK), inR = new Float32Array(BLOCK);
+    for (let at = 0; at < total; at += BLOCK) {
+      const m = Math.min(BLOCK, total - at);
+      const l = inL.subarray(0, m), r = inR.subarray(0, m);
+      const got = input.stream.read(l, r);
+      l.fill(0, got);
+      r.fill(0, got);
+      const [outL, outR] = renderBlocks(proc, l, r);
+      const skip = Math.min(m, Math.max(0, latency - at));
+      if (skip < m) {
+        const bytes = floatBytes([outL.subarray(skip), outR.subarray(skip)]);
+        try { out.write(bytes, written); } catch (e) { throw cannotWrite(e); }
+        written += bytes.length;
+      }
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    try {
+      out.write(header, 0);
+      out.finish();
+      out.moveIntoPlace();
+    } catch (e) {
+      throw cannotWrite(e);
+    }
+    const seconds = Number(process.hrtime.bigint() - began) / 1e9;
+    return { audioSeconds: (length + tail) / rate, seconds };
+  } finally {
+    out.discard();
+    fs.closeSync(input.fd);
   }
-  return { audioSeconds: (length + tail) / file.sampleRate, seconds };
 }
 
-function main(args) {
+async function main(args) {
   const say = (text) => process.stderr.write(`preview-render: ${text}\n`);
   let options;
   try {
@@ -145,7 +235,7 @@ function main(args) {
       process.stdout.write(USAGE);
       return 0;
     }
-    const done = render(options, (w) => say(`warning: ${w}`));
+    const done = await render(options, (w) => say(`warning: ${w}`));
     if (!options.quiet) {
       process.stderr.write(`${done.audioSeconds.toFixed(2)} s of audio in ${done.seconds.toFixed(2)} s ` +
                            `(${(done.audioSeconds / Math.max(done.seconds, 1e-6)).toFixed(1)}x real time)\n`);
@@ -158,6 +248,10 @@ function main(args) {
   }
 }
 
-if (require.main === module) process.exitCode = main(process.argv.slice(2));
+if (require.main === module) {
+  // A file grown past the size limit fails its write (and the render, cleanly) instead of ending the program.
+  process.on('SIGXFSZ', () => {});
+  main(process.argv.slice(2)).then((code) => { process.exitCode = code; });
+}
 
 module.exports = { parseOptions, stateFor, main };

@@ -1,12 +1,15 @@
 #include "Renderer.h"
 
 #include "BoardDescription.h"
+#include "InputFile.h"
 #include "OutputFiles.h"
+#include "OutputPaths.h"
 #include "ParamAssignment.h"
 
 #include "Shared/vst3/KxShellProcessor.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace render
@@ -32,12 +35,32 @@ juce::int64 tailLength (double seconds, double sampleRate)
     return (juce::int64) std::ceil (seconds * sampleRate);
 }
 
+// The processor refuses larger state blocks, so no more than this is ever read.
+constexpr size_t maxStateBytes = 1 << 20;
+
 // Returns the error line, or an empty text.
 juce::String loadState (kx::ShellProcessor& processor, juce::String const& path)
 {
-    juce::MemoryBlock state;
-    if (! commandLineFile (path).loadFileAsData (state))
+    auto const file = commandLineFile (path);
+    if (file.isDirectory())
+        return path + ": is a directory";
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
         return "cannot read state file " + path;
+
+    juce::MemoryBlock state (maxStateBytes + 1);
+    size_t size = 0;
+    while (size < state.getSize())
+    {
+        auto const n = stream.read (static_cast<char*> (state.getData()) + size, (int) (state.getSize() - size));
+        if (n <= 0)
+            break;
+        size += (size_t) n;
+    }
+    if (size > maxStateBytes)
+        return path + " is larger than " + juce::String (maxStateBytes >> 20) + " MiB; not a saved state";
+    state.setSize (size);
 
     // The processor ignores a block that is not its state without a word; its count tells.
     auto const generation = processor.stateGeneration.load();
@@ -95,20 +118,18 @@ Outcome run (Options const& options, Hooks const& hooks)
         if (a.warning.isNotEmpty() && hooks.warning)
             hooks.warning (a.warning);
 
-    auto const inputFile = commandLineFile (options.input);
-    if (! inputFile.existsAsFile())
-        return failure (Status::fileError, options.input + ": no such file");
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
-    if (reader == nullptr)
-        return failure (Status::fileError, "cannot read " + options.input + " as a WAV, AIFF or FLAC file");
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return failure (Status::fileError, options.input + " has " + juce::String (reader->numChannels)
-                                               + " channels; only mono and stereo files can be rendered");
-    auto const sampleRate = reader->sampleRate;
-    if (! (sampleRate > 0.0))
-        return failure (Status::fileError, options.input + " has no usable sample rate");
+    if (auto const paths = checkOutputPaths (options); ! paths.ok())
+        return failure (paths.usage ? Status::usageError : Status::fileError, paths.error);
+
+    juce::String inputError;
+    auto const input = InputFile::open (commandLineFile (options.input).getFullPathName(), options.input, inputError);
+    if (input == nullptr)
+        return failure (Status::fileError, inputError);
+    auto const sampleRate = input->sampleRate();
+    // A header that promises more than the file holds is known now; a short FLAC stream only at its end.
+    bool const headerWarned = input->shortfall().isNotEmpty();
+    if (headerWarned && hooks.warning)
+        hooks.warning (input->shortfall());
 
     // A loaded state comes first, so that --set overrides what it holds.
     if (options.stateFile.isNotEmpty())
@@ -127,7 +148,7 @@ Outcome run (Options const& options, Hooks const& hooks)
         return failure (Status::fileError, error);
 
     // As a host prepares: layout, rate and block size, then prepareToPlay.
-    if (reader->numChannels == 1)
+    if (input->numChannels() == 1)
         useMonoInput (*processor);
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
@@ -138,24 +159,32 @@ Outcome run (Options const& options, Hooks const& hooks)
     outcome.tailSamples = options.noTail ? 0 : tailLength (processor->getTailLengthSeconds(), sampleRate);
 
     // The output lines up with the input: the first `latency` samples out are dropped and as
-    // many more are rendered at the end.
-    juce::int64 const inputLength = reader->lengthInSamples;
-    juce::int64 const outputLength = inputLength + outcome.tailSamples;
-    juce::int64 const total = outputLength + outcome.latencySamples;
+    // many more are rendered at the end. The input's length is known only once it has been read
+    // to its end; until then the header's promise serves the progress bar.
+    juce::int64 const after = outcome.tailSamples + outcome.latencySamples;
+    std::optional<juce::int64> inputLength;
     double const reportEvery = options.reportMs * 0.001 * sampleRate;
     double nextReport = reportEvery;
 
     juce::AudioBuffer<float> buffer (2, options.blockSize);
     juce::MidiBuffer midi;
 
-    for (juce::int64 position = 0; position < total;)
+    for (juce::int64 position = 0;;)
     {
-        auto const n = (int) juce::jmin<juce::int64> (options.blockSize, total - position);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+        int n = options.blockSize;
+        int fromFile = 0;
+        if (! inputLength)
+        {
+            fromFile = input->read (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+            if (fromFile < n)
+                inputLength = position + fromFile;
+        }
+        if (inputLength)
+            n = (int) juce::jmin<juce::int64> (n, *inputLength + after - position);
+        if (n <= 0)
+            break;
 
-        auto const fromFile = (int) juce::jlimit<juce::int64> (0, n, inputLength - position);
-        if (! reader->read (&block, 0, fromFile, position, true, true))
-            return failure (Status::fileError, "cannot read " + options.input + " to its end");
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
         block.clear (fromFile, n - fromFile);
 
         midi.clear();
@@ -164,34 +193,40 @@ Outcome run (Options const& options, Hooks const& hooks)
         auto const skip = (int) juce::jlimit<juce::int64> (0, n, outcome.latencySamples - position);
         float const* aligned[] = { block.getReadPointer (0, skip), block.getReadPointer (1, skip) };
         if (skip < n && ! outputs.writeAudio (aligned, n - skip))
-            return failure (Status::fileError, "cannot write " + options.output);
+            return failure (Status::fileError, outputs.writeError());
 
         position += n;
 
         if (outputs.wantsReport() && (double) position >= nextReport)
         {
             if (! outputs.writeReportLine (reportLine (processor->soundEngine(), (double) position / sampleRate)))
-                return failure (Status::fileError, "cannot write report file " + options.reportFile);
+                return failure (Status::fileError, outputs.writeError());
             nextReport = (std::floor ((double) position / reportEvery) + 1.0) * reportEvery;
         }
 
         if (hooks.progress)
-            hooks.progress ((double) position / (double) total);
+        {
+            auto const total = inputLength.value_or (juce::jmax (position, input->promisedLength())) + after;
+            hooks.progress (juce::jmin (1.0, (double) position / (double) total));
+        }
     }
     processor->releaseResources();
+
+    if (hooks.warning && input->shortfall().isNotEmpty() && ! headerWarned)
+        hooks.warning (input->shortfall());
 
     if (outputs.wantsState())
     {
         juce::MemoryBlock state;
         processor->getStateInformation (state);
         if (! outputs.writeState (state))
-            return failure (Status::fileError, "cannot write state file " + options.saveStateFile);
+            return failure (Status::fileError, outputs.writeError());
     }
 
-    reader.reset();   // OUT may be IN itself
     if (auto const error = outputs.commit(); error.isNotEmpty())
         return failure (Status::fileError, error);
 
+    juce::int64 const outputLength = *inputLength + outcome.tailSamples;
     outcome.audioSeconds = (double) outputLength / sampleRate;
     outcome.secondsTaken = (juce::Time::getMillisecondCounterHiRes() - startedAt) * 0.001;
     return outcome;

@@ -2,9 +2,11 @@
 
 #include "Options.h"
 #include "Renderer.h"
+#include "SignalCleanup.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,10 +34,12 @@ public:
         std::fflush (stderr);
     }
 
+    // Ends the bar's line, so that a message can follow on a line of its own.
     void finish()
     {
         if (lastPercent >= 0)
             std::fprintf (stderr, "\n");
+        lastPercent = -1;
     }
 
 private:
@@ -64,12 +68,21 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // A stopped render leaves no temporary file behind; a file grown past the size limit fails
+    // its write (and the render, cleanly) instead of ending the program.
+    render::signalcleanup::install();
+    std::signal (SIGXFSZ, SIG_IGN);
+
     // The processor's parameter tree and timer expect the framework to be running.
     juce::ScopedJuceInitialiser_GUI framework;
 
     ProgressBar bar;
     render::Hooks hooks;
-    hooks.warning = [] (juce::String const& text) { printLine ("tandrel-render: warning: " + text); };
+    hooks.warning = [&bar] (juce::String const& text)
+    {
+        bar.finish();
+        printLine ("tandrel-render: warning: " + text);
+    };
     if (! options.quiet && ::isatty (STDERR_FILENO))
         hooks.progress = [&bar] (double done) { bar.show (done); };
 
