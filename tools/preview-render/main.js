@@ -9,11 +9,12 @@ const fs = require('fs');
 const path = require('path');
 
 const { boardProcessor, renderBlocks, REPO } = require('./worklet-host');
-const { parameterList, assign, hostValue } = require('./params');
+const { parameterList, parseNumber, assign, hostValue, timeline } = require('./params');
 const { readWav, writeWav, WavError } = require('./wav');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const TAIL_SECONDS = 0.5;   // the board's tail
+const QUANTUM = 128;        // the browser's render quantum
 
 const USAGE = `usage: preview-render [options] IN OUT
 
@@ -22,6 +23,11 @@ processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up
 
   --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a
                       switch takes 0/1/on/off/true/false, a choice its label or index
+  --at SECONDS ID=VALUE
+                      change a parameter while rendering (repeatable), as the page does
+                      when a control moves: at the first block boundary (render quantum
+                      of 128) at or after SECONDS into the input; changes due together
+                      apply in order
   --board             render with the full board (every setting) instead of the edition
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
@@ -32,9 +38,16 @@ Exit status: 0 done, 1 input or output error, 2 usage error.
 
 class UsageError extends Error {}
 
+// "ID=VALUE" split at its first '=', both trimmed; null when there is no '=' or no id.
+function splitSetting(text) {
+  const at = text.indexOf('=');
+  const id = at >= 0 ? text.slice(0, at).trim() : '';
+  return at < 0 || id === '' ? null : [id, text.slice(at + 1).trim()];
+}
+
 /* The command line's options; throws UsageError. */
 function parseOptions(args) {
-  const o = { settings: [], board: false, quiet: false, noTail: false, help: false };
+  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false };
   const files = [];
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
@@ -52,14 +65,24 @@ function parseOptions(args) {
       o[flag] = true;
       continue;
     }
-    if (name !== '--set') throw new UsageError(`unknown option ${name} (try --help)`);
+    if (name !== '--set' && name !== '--at') throw new UsageError(`unknown option ${name} (try --help)`);
 
     const value = eq >= 0 ? arg.slice(eq + 1) : i + 1 < args.length ? args[++i] : '';
     if (value === '') throw new UsageError(`${name} needs a value`);
-    const at = value.indexOf('=');
-    const id = at >= 0 ? value.slice(0, at).trim() : '';
-    if (at < 0 || id === '') throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
-    o.settings.push([id, value.slice(at + 1).trim()]);
+    if (name === '--set') {
+      const setting = splitSetting(value);
+      if (!setting) throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
+      o.settings.push(setting);
+      continue;
+    }
+    // --at takes two words: the time, then the setting.
+    const seconds = parseNumber(value);
+    if (seconds === null || seconds < 0) throw new UsageError(`--at expects a time in seconds (0 or more), got "${value}"`);
+    const next = i + 1 < args.length ? args[i + 1] : null;
+    const setting = next === null ? null : splitSetting(next);
+    if (!setting) throw new UsageError(`--at expects SECONDS ID=VALUE, got "${next === null ? value : `${value} ${next}`}"`);
+    i++;
+    o.timed.push({ seconds, id: setting[0], text: setting[1], typed: `${value} ${next}` });
   }
   if (files.length < 2) throw new UsageError('expected an input file and an output file (try --help)');
   if (files.length > 2) throw new UsageError(`too many file names: ${files.join(' ')}`);
@@ -85,6 +108,31 @@ function stateFor(params, options, assigned) {
   return s;
 }
 
+/* The changes made while rendering (--at), resolved against the parameters (throws UsageError). */
+function timedChanges(params, options) {
+  return timeline(options.timed.map((t) => {
+    const a = assign(params, t.id, t.text);
+    if (a.error) throw new UsageError(a.error);
+    return { seconds: t.seconds, a, typed: t.typed };
+  }));
+}
+
+/* Sends the processor its first state, with the changes due at the start (there from the start,
+   as --set puts them), and returns what renderBlocks calls before each block: the changes due
+   there go to the processor as the page sends a control's move, in a new complete state. */
+function automation(proc, params, options, assigned, changes, rate) {
+  let current = assigned;
+  const send = (due) => {
+    current = current.concat(due.map((t) => t.a));
+    proc.port.send({ type: 'state', state: stateFor(params, options, current) });
+  };
+  send(changes.due(0, rate));
+  return (at) => {
+    const due = changes.due(at, rate);
+    if (due.length > 0) send(due);
+  };
+}
+
 /* Renders as the options say; returns the summary. Throws UsageError, or WavError and file errors. */
 function render(options, warn) {
   const params = parameterList(boardProcessor(48000).decl, options.board);
@@ -93,7 +141,9 @@ function render(options, warn) {
     if (a.error) throw new UsageError(a.error);
     return a;
   });
+  const changes = timedChanges(params, options);
   assigned.forEach((a) => { if (a.warning) warn(a.warning); });
+  changes.order.forEach((t) => { if (t.a.warning) warn(t.a.warning); });
 
   if (!fs.existsSync(options.input) || !fs.statSync(options.input).isFile()) {
     throw new WavError(`${options.input}: no such file`);
@@ -110,7 +160,7 @@ function render(options, warn) {
 
   const began = process.hrtime.bigint();
   const proc = boardProcessor(file.sampleRate);
-  proc.port.send({ type: 'state', state: stateFor(params, options, assigned) });
+  const steer = automation(proc, params, options, assigned, changes, file.sampleRate);
 
   // The output lines up with the input: the first `latency` samples out are dropped and as many
   // more are rendered at the end.
@@ -121,7 +171,9 @@ function render(options, warn) {
   const inL = new Float32Array(total), inR = new Float32Array(total);
   inL.set(file.channels[0]);
   inR.set(file.channels[file.channels.length - 1]);
-  const [outL, outR] = renderBlocks(proc, inL, inR);
+  const lastBlock = total > 0 ? Math.floor((total - 1) / QUANTUM) * QUANTUM : -1;
+  changes.after(lastBlock, file.sampleRate).forEach((t) => warn(`--at ${t.typed} comes after the last block; not applied`));
+  const [outL, outR] = renderBlocks(proc, inL, inR, QUANTUM, steer);
   const seconds = Number(process.hrtime.bigint() - began) / 1e9;
 
   // Nothing is left at the output path unless the whole file was written.
