@@ -26,8 +26,8 @@ processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up
   --at SECONDS ID=VALUE
                       change a parameter while rendering (repeatable), as the page does
                       when a control moves: at the first block boundary (render quantum
-                      of 128) at or after SECONDS into the input; changes due together
-                      apply in order
+                      of 128) at or after SECONDS into the input (at 0, from the start
+                      as --set does); changes due together apply in the order given
   --board             render with the full board (every setting) instead of the edition
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
