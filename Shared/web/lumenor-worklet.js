@@ -144,7 +144,7 @@ function lumenorWorkletBase() {
       this.reset();
     }
 
-    // What a processor supplies. run works in place on L and R (32-bit arrays of n samples).
+    // What a processor supplies. run works in place on L and R (64-bit arrays of n samples).
     start() {}
     reset() {}
     latencyFor() { return 0; }
@@ -238,14 +238,16 @@ function lumenorWorkletBase() {
       return true;
     }
 
+    // 64-bit, as in the plug-in: 32-bit arrays would round the sound between every two stages of
+    // a processor, and the preview would drift from the plug-in by an ulp or more.
     size(n) {
       this.n = n;
-      this.L = new Float32Array(n);
-      this.R = new Float32Array(n);
-      this.dryL = new Float32Array(n);
-      this.dryR = new Float32Array(n);
-      this.sideL = new Float32Array(n);
-      this.sideR = new Float32Array(n);
+      this.L = new Float64Array(n);
+      this.R = new Float64Array(n);
+      this.dryL = new Float64Array(n);
+      this.dryR = new Float64Array(n);
+      this.sideL = new Float64Array(n);
+      this.sideR = new Float64Array(n);
     }
 
     // The main input cleaned into L and R; the side input into sideL and sideR, noting whether

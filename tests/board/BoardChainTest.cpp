@@ -27,21 +27,24 @@ TEST (BoardChain, ASubBlockOf45RunsAsInnerBlocksOf32And13)
     // The vibrato's swing glides from 0 for 45 samples: 1 - e^(-45 / 960) of its way to
     // (2^(30/1200) - 1) / (2 pi 5.5) = 0.50580 ms, whatever the split, if each block has its own k.
     Rig vibrato ({ { fxp::vbOn, 1 } });
-    vibrato.play (sine (440, 45), 45);
+    vibrato.play (tone (440, 45), 45);
     double const swingMs = (std::exp2 (30.0 / 1200.0) - 1.0) / (2.0 * std::numbers::pi * 5.5) * 1000.0;
     EXPECT_NEAR (vibrato.value ("vbMs"), swingMs * (1.0 - std::exp (-45.0 / 960.0)), 1e-6);
 
     // The chorus's share moves on a straight line within each inner block: at sample 31 it is
     // ease(32/960), at sample 44 ease(45/960). A DC input held in its line shows it: at mix 50 the
     // output is c (1 + share (sqrt 2 - 1)).
-    float const c = 0.5f;
+    float const c = 0.5f, d = -0.3f;
     Rig chorus ({ { fxp::chMix, 50 }, { fxp::chTone, 16000 } });
-    chorus.play (constant (2048, c));
+    chorus.play ({ constant (2048, c), constant (2048, d) });
     chorus.set (fxp::chOn, 1);
-    auto const out = chorus.play (constant (45, c), 45);
-    auto const share = [&] (size_t i) { return (out[i] - c) / (c * (std::sqrt (2.0) - 1.0)); };
-    EXPECT_NEAR (share (31), 3.0 * std::pow (32.0 / 960, 2) - 2.0 * std::pow (32.0 / 960, 3), 2e-6);
-    EXPECT_NEAR (share (44), 3.0 * std::pow (45.0 / 960, 2) - 2.0 * std::pow (45.0 / 960, 3), 2e-6);
+    auto const out = chorus.play ({ constant (45, c), constant (45, d) }, 45);
+    for (auto [i, share] : { std::pair { 31, 3.0 * std::pow (32.0 / 960, 2) - 2.0 * std::pow (32.0 / 960, 3) },
+                             std::pair { 44, 3.0 * std::pow (45.0 / 960, 2) - 2.0 * std::pow (45.0 / 960, 3) } })
+    {
+        EXPECT_NEAR (dcShare (out.L[(size_t) i], c), share, 2e-6) << i;
+        EXPECT_NEAR (dcShare (out.R[(size_t) i], d), share, 2e-6) << i;
+    }
 }
 
 // A rate that is not a number leaves the chorus's phase not a number: the board clears at the end
@@ -49,23 +52,26 @@ TEST (BoardChain, ASubBlockOf45RunsAsInnerBlocksOf32And13)
 TEST (BoardChain, ANaNInAnEffectsStateClearsTheBoardAndTheNextBlockStartsClean)
 {
     Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 50 } });
-    rig.play (sine (300, 2048));
+    rig.play (tone (300, 2048));
     rig.set (fxp::chRate, std::numeric_limits<float>::quiet_NaN());
-    auto const spoilt = rig.play (sine (300, 128, 0.5, 2048), 128);
-    for (float v : spoilt)
-        ASSERT_TRUE (std::isfinite (v));
+    auto const spoilt = rig.play (tone (300, 128, 2048), 128);
+    for (auto const* side : { &spoilt.L, &spoilt.R })
+        for (float v : *side)
+            ASSERT_TRUE (std::isfinite (v));
 
     rig.set (fxp::chRate, 0.5f);
     Rig fresh ({ { fxp::chOn, 1 }, { fxp::chMix, 50 } });
-    auto const next = sine (300, 512, 0.5, 2176);
-    EXPECT_EQ (rig.play (next), fresh.play (next));
+    auto const next = tone (300, 512, 2176);
+    auto const out = rig.play (next), clean = fresh.play (next);
+    EXPECT_EQ (out.L, clean.L);
+    EXPECT_EQ (out.R, clean.R);
     EXPECT_TRUE (std::isfinite (rig.value ("chPh")));
 }
 
 TEST (BoardChain, ReportsTheTwentyThreeBoardKeysAfterTheFramesInOrder)
 {
     Rig rig ({ { fxp::chOn, 1 }, { fxp::ocOn, 1 } });
-    rig.play (sine (440, 1024));
+    rig.play (tone (440, 1024));
     auto const out = rig.report();
 
     juce::StringArray const expected { "type", "inPk", "outPk", "latency", "load", "overruns", "sr", "live", "span",
@@ -84,7 +90,7 @@ TEST (BoardChain, ReportsTheTwentyThreeBoardKeysAfterTheFramesInOrder)
 
     rig.set (fxp::chOn, 0);
     rig.set (fxp::ocOn, 0);
-    rig.play (sine (440, 8192));
+    rig.play (tone (440, 8192));
     EXPECT_EQ ((int) rig.value ("act"), 0);
 }
 

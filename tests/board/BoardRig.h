@@ -3,6 +3,7 @@
 #include "tandrel/Engine.h"
 #include "tandrel/FxParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <initializer_list>
@@ -32,6 +33,30 @@ inline Signal join (Signal a, Signal const& b)
 {
     a.insert (a.end(), b.begin(), b.end());
     return a;
+}
+
+// The two sides of a sound. The board keeps them apart, so the fixtures give each its own signal
+// and read both: a side swapped or crossed somewhere would otherwise go unseen.
+struct Stereo
+{
+    Signal L, R;
+};
+
+inline Stereo silence (int n) { return { constant (n, 0.0f), constant (n, 0.0f) }; }
+
+// A tone whose right side is quieter and a little later in its cycle than its left.
+inline Stereo tone (double hz, int n, int from = 0)
+{
+    return { sine (hz, n, 0.5, from), sine (hz, n, 0.3, from + 11) };
+}
+
+inline Stereo join (Stereo a, Stereo const& b) { return { join (std::move (a.L), b.L), join (std::move (a.R), b.R) }; }
+
+// Samples [from, from + n) of both sides.
+inline Stereo part (Stereo const& s, int from, int n)
+{
+    auto const cut = [&] (Signal const& x) { return Signal (x.begin() + from, x.begin() + from + n); };
+    return { cut (s.L), cut (s.R) };
 }
 
 // The amplitude of the component at `hz` in s[from ... from + n), by projection onto a sine and a
@@ -101,11 +126,10 @@ struct Rig
         }
     }
 
-    // The same signal on both sides; returns the left output.
-    Signal play (Signal in, int block = 512)
+    // Both sides in, both out.
+    Stereo play (Stereo in, int block = 512)
     {
-        Signal R = in;
-        play (in, R, block);
+        play (in.L, in.R, block);
         return in;
     }
 
@@ -130,7 +154,7 @@ inline Sweep sweep (Rig& rig, char const* leftKey, char const* rightKey, int rep
     Sweep s;
     for (int n = 0; n < reports; ++n)
     {
-        rig.play (constant (32, 0.0f), 32);
+        rig.play (silence (32), 32);
         s.left.push_back (rig.value (leftKey));
         s.right.push_back (rig.value (rightKey));
     }
@@ -145,6 +169,13 @@ inline double switchShare (int i)
     int const block = i / 32, k = i % 32;
     double const e0 = ease (block * 32 / 960.0), e1 = ease ((block + 1) * 32 / 960.0);
     return e0 + (e1 - e0) * (k + 1) / 32.0;
+}
+
+// The share of a switched effect heard at an output y, when the effect adds (sqrt 2 - 1) c to a
+// DC level c that its line already holds (a delay at MIX 50 with no feedback).
+inline double dcShare (double y, double c)
+{
+    return (y - c) / (c * (std::sqrt (2.0) - 1.0));
 }
 
 // How much of a tone at hz gets from `in` to `out`, over the samples from `from` on: the ratio of
@@ -186,6 +217,20 @@ struct StageRig
     {
         double const kc = 1.0 - std::exp (-32.0 / 960.0), ks = 1.0 - std::exp (-32.0 / 2880.0);
         stage.process ({ L, R, 32, kc, ks, 32.0 / 960.0, FS, s.data() }, rate);
+    }
+
+    // A whole sound (a multiple of 32 samples long) through the stage, block by block.
+    Stereo play (Stereo in, double rate)
+    {
+        for (size_t o = 0; o < in.L.size(); o += 32)
+        {
+            std::copy_n (in.L.begin() + (long) o, 32, L);
+            std::copy_n (in.R.begin() + (long) o, 32, R);
+            block (rate);
+            std::copy_n (L, 32, in.L.begin() + (long) o);
+            std::copy_n (R, 32, in.R.begin() + (long) o);
+        }
+        return in;
     }
 };
 

@@ -36,16 +36,19 @@ struct ChorusAlone
 
 TEST (Chorus, SwitchedInItsShareRisesOver20MsOnTheSCurveFromALineAlreadyFilled)
 {
-    // DC held in the line while the chorus was off: every tap reads c at once, so at mix 50 the
-    // output is c (1 + share (sqrt 2 - 1)). An empty line would pull the output below c.
-    float const c = 0.5f;
+    // DC held in each side's line while the chorus was off: every tap reads it at once, so at mix
+    // 50 the output is c (1 + share (sqrt 2 - 1)). An empty line would pull the output towards 0.
+    float const c = 0.5f, d = -0.3f;
     Rig rig ({ { fxp::chMix, 50 }, { fxp::chTone, 16000 } });
-    rig.play (constant (4096, c));
+    rig.play ({ constant (4096, c), constant (4096, d) });
     rig.set (fxp::chOn, 1);
-    auto const out = rig.play (constant (1200, c));
+    auto const out = rig.play ({ constant (1200, c), constant (1200, d) });
 
-    for (int i = 16; i < 1200; ++i)   // from when the tone smoother has settled on c
-        ASSERT_NEAR ((out[(size_t) i] - c) / (c * (std::sqrt (2.0) - 1.0)), switchShare (i), 2e-6) << i;
+    for (int i = 16; i < 1200; ++i)   // from when the tone smoother has settled on the level
+    {
+        ASSERT_NEAR (dcShare (out.L[(size_t) i], c), switchShare (i), 2e-6) << i;
+        ASSERT_NEAR (dcShare (out.R[(size_t) i], d), switchShare (i), 2e-6) << i;
+    }
     EXPECT_NEAR (switchShare (479), 0.5, 1e-12);   // half way at 10 ms
 }
 
@@ -76,7 +79,7 @@ TEST (Chorus, SwingIsTheModesSwingScaledByDepthAndShrinkingAbove1Hz)
     for (auto const& c : cases)
     {
         Rig rig ({ { fxp::chOn, 1 }, { fxp::chRate, c.rate }, { fxp::chDepth, c.depth }, { fxp::chMode, c.mode } });
-        rig.play (sine (440, 512));
+        rig.play (tone (440, 512));
         EXPECT_NEAR (rig.value ("chSw"), c.ms, 1e-6) << c.rate << " Hz, depth " << c.depth << ", mode " << c.mode;
     }
 }
@@ -84,8 +87,10 @@ TEST (Chorus, SwingIsTheModesSwingScaledByDepthAndShrinkingAbove1Hz)
 TEST (Chorus, AtMix0TheOutputIsTheInput)
 {
     Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 0 } });
-    auto const in = sine (440, 4096);
-    EXPECT_EQ (rig.play (in), in);
+    Stereo const in { sine (440, 4096), noise (4096) };
+    auto const out = rig.play (in);
+    EXPECT_EQ (out.L, in.L);
+    EXPECT_EQ (out.R, in.R);
 }
 
 TEST (Chorus, ToneAtItsTopBarelyDarkensAndAt1KHzDulls)
@@ -96,10 +101,13 @@ TEST (Chorus, ToneAtItsTopBarelyDarkensAndAt1KHzDulls)
     for (auto const& c : { Case { 16000, 0.93, 1.0 }, Case { 1000, 0.0, 0.25 } })
     {
         Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 100 }, { fxp::chTone, c.tone } });
-        auto const in = sine (5000, 9600);
-        double const gain = rms (rig.play (in), 4800) / rms (in, 4800);
-        EXPECT_GT (gain, c.lo) << c.tone;
-        EXPECT_LT (gain, c.hi) << c.tone;
+        auto const in = tone (5000, 9600);
+        auto const out = rig.play (in);
+        for (double gain : { rms (out.L, 4800) / rms (in.L, 4800), rms (out.R, 4800) / rms (in.R, 4800) })
+        {
+            EXPECT_GT (gain, c.lo) << c.tone;
+            EXPECT_LT (gain, c.hi) << c.tone;
+        }
     }
 }
 

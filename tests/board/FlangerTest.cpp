@@ -41,27 +41,34 @@ TEST (Flanger, DepthSweepsTheDelayTwoOctavesEachWayUpTo12MsTheRightAQuarterCycle
 // that started empty would pull the output down instead.
 TEST (Flanger, SwitchedOnAfterALongSilenceOfTheEffectItComesInOnTheSoundWithoutAStep)
 {
-    float const c = 0.5f;
+    float const c = 0.5f, d = -0.3f;
     Rig rig ({ { fxp::flMix, 50 }, { fxp::flFeedback, 0 }, { fxp::flDepth, 100 } });
-    rig.play (constant (48000, c));
+    rig.play ({ constant (48000, c), constant (48000, d) });
     rig.set (fxp::flOn, 1);
-    auto const out = rig.play (constant (1200, c));
+    auto const out = rig.play ({ constant (1200, c), constant (1200, d) });
     for (int i = 0; i < 1200; ++i)
-        ASSERT_NEAR ((out[(size_t) i] - c) / (c * (std::sqrt (2.0) - 1.0)), switchShare (i), 1e-6) << i;
+    {
+        ASSERT_NEAR (dcShare (out.L[(size_t) i], c), switchShare (i), 1e-6) << i;
+        ASSERT_NEAR (dcShare (out.R[(size_t) i], d), switchShare (i), 1e-6) << i;
+    }
 }
 
 // Mix 0 keeps the plain part, which is what goes into the line, feedback and all.
 TEST (Flanger, AtMix0TheOutputIsTheInputUnlessFeedbackIsOn)
 {
     Rig plain = stillFlanger (0, 0);
-    auto const in = sine (440, 4096);
-    EXPECT_EQ (plain.play (in), in);
+    Stereo const in { sine (440, 4096), noise (4096) };
+    auto const out = plain.play (in);
+    EXPECT_EQ (out.L, in.L);
+    EXPECT_EQ (out.R, in.R);
 
     // The loop at 1 kHz: 48 samples late is a whole cycle, the 9 kHz damping one-pole barely
     // turns it: sqrt(1 - 0.25) / |1 - 0.5 LP(w) e^(-48jw)| = 1.71703.
     Rig fed = stillFlanger (0, 50);
-    auto const tone = sine (1000, 9600);
-    EXPECT_NEAR (toneGain (tone, fed.play (tone), 1000, 4800), 1.71703, 1e-3);
+    auto const kHz = tone (1000, 9600);
+    auto const rung = fed.play (kHz);
+    EXPECT_NEAR (toneGain (kHz.L, rung.L, 1000, 4800), 1.71703, 1e-3);
+    EXPECT_NEAR (toneGain (kHz.R, rung.R, 1000, 4800), 1.71703, 1e-3);
 }
 
 // A full-scale tone where the comb rings (1 kHz, or 500 Hz with the feedback inverted) would build
@@ -73,15 +80,18 @@ TEST (Flanger, FeedbackAt95PercentWithLoudInputStaysUnderThreeTimesFullScale)
     for (auto const& c : { Case { 95, 1000 }, Case { -95, 500 } })
     {
         Rig rig = stillFlanger (0, c.feedback);
-        auto const out = rig.play (sine (c.hz, 48000, 1.0));
-        float peak = 0.0f;
-        for (float y : out)
+        auto const out = rig.play ({ sine (c.hz, 48000, 1.0), sine (c.hz, 48000, -1.0, 7) });
+        for (auto const* side : { &out.L, &out.R })
         {
-            ASSERT_TRUE (std::isfinite (y));
-            peak = std::max (peak, std::abs (y));
+            float peak = 0.0f;
+            for (float y : *side)
+            {
+                ASSERT_TRUE (std::isfinite (y));
+                peak = std::max (peak, std::abs (y));
+            }
+            EXPECT_GT (peak, 2.5f) << c.feedback;
+            EXPECT_LT (peak, 3.0f) << c.feedback;
         }
-        EXPECT_GT (peak, 2.5f) << c.feedback;
-        EXPECT_LT (peak, 3.0f) << c.feedback;
     }
 }
 
@@ -108,16 +118,21 @@ TEST (Flanger, AtLowSampleRatesTheShortestDelayNeverReadsTheSlotAboutToBeWritten
     for (int n = 0; n < 20; ++n)
         block();
 
-    L[0] = R[0] = 1.0;
+    L[0] = 1.0;
+    R[5] = -0.5;
     block();
     EXPECT_EQ (L[2], 1.0);
+    EXPECT_EQ (R[7], -0.5);
     for (int n = 0; n < 20; ++n)
     {
         std::fill (std::begin (L), std::end (L), 0.0);
         std::fill (std::begin (R), std::end (R), 0.0);
         block();
-        for (double y : L)
-            ASSERT_EQ (y, 0.0) << n;
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (L[i], 0.0) << n;
+            ASSERT_EQ (R[i], 0.0) << n;
+        }
     }
 }
 

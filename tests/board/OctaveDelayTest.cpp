@@ -25,10 +25,13 @@ TEST (OctaveDelay, OnAtTheFirstBlockTheDelayIsThereAtOnce)
     EXPECT_EQ (rig.engine->latencyHint (rig.s.data()), OC_LAT);
     EXPECT_EQ (rig.engine->latencySamples(), OC_LAT);
 
-    auto const in = sine (220, 4000);
+    auto const in = tone (220, 4000);
     auto const out = rig.play (in, BLOCK);
-    for (size_t t = 0; t < out.size(); ++t)
-        ASSERT_EQ (out[t], t < OC_LAT ? 0.0f : in[t - OC_LAT]) << t;   // at mix 50 too: one path, no comb
+    for (size_t t = 0; t < in.L.size(); ++t)   // at mix 50 too: one path, no comb
+    {
+        ASSERT_EQ (out.L[t], t < OC_LAT ? 0.0f : in.L[t - OC_LAT]) << t;
+        ASSERT_EQ (out.R[t], t < OC_LAT ? 0.0f : in.R[t - OC_LAT]) << t;
+    }
 }
 
 // Switched on while sound plays, in sub-blocks of 128 at 48 kHz:
@@ -43,11 +46,11 @@ TEST (OctaveDelay, SwitchingWhileSoundPlaysFadesDownWaitsAndFadesUpAtTheNewDelay
 {
     Rig rig ({ PLAIN });
     int const pre = 20 * BLOCK, len = 6000;
-    auto const in = sine (220, pre + 2 * len);
-    auto segment = [&] (int from, int n) { return Signal (in.begin() + from, in.begin() + from + n); };
+    auto const in = tone (220, pre + 2 * len);
 
-    auto const before = rig.play (segment (0, pre), BLOCK);
-    EXPECT_EQ (before, segment (0, pre));
+    auto const before = rig.play (part (in, 0, pre), BLOCK);
+    EXPECT_EQ (before.L, part (in, 0, pre).L);
+    EXPECT_EQ (before.R, part (in, 0, pre).R);
 
     struct Leg { float on; int delay; int silentUntil; };
     int at = pre;
@@ -56,18 +59,23 @@ TEST (OctaveDelay, SwitchingWhileSoundPlaysFadesDownWaitsAndFadesUpAtTheNewDelay
         SCOPED_TRACE (leg.on);
         int const oldDelay = OC_LAT - leg.delay;
         rig.set (fxp::ocOn, leg.on);
-        auto const out = rig.play (segment (at, len), BLOCK);
-        auto heard = [&] (int i, int delay) { return (double) in[(size_t) (at + i - delay)]; };
+        auto const both = rig.play (part (in, at, len), BLOCK);
 
-        for (int i = 0; i < 480; ++i)
-            ASSERT_NEAR (out[(size_t) i], heard (i, oldDelay) * eased (1.0 - (i + 1) / 480.0), 1e-6) << i;
-        for (int i = 480; i < leg.silentUntil; ++i)
-            ASSERT_EQ (out[(size_t) i], 0.0f) << i;
-        EXPECT_NE (out[(size_t) leg.silentUntil], 0.0f);
-        for (int i = leg.silentUntil; i < leg.silentUntil + 480; ++i)
-            ASSERT_LE (std::abs (out[(size_t) i]), std::abs (heard (i, leg.delay)) + 1e-7) << i;
-        for (int i = leg.silentUntil + 512; i < len; ++i)
-            ASSERT_EQ (out[(size_t) i], (float) heard (i, leg.delay)) << i;
+        for (Signal Stereo::*side : { &Stereo::L, &Stereo::R })
+        {
+            auto const& out = both.*side;
+            auto heard = [&] (int i, int delay) { return (double) (in.*side)[(size_t) (at + i - delay)]; };
+
+            for (int i = 0; i < 480; ++i)
+                ASSERT_NEAR (out[(size_t) i], heard (i, oldDelay) * eased (1.0 - (i + 1) / 480.0), 1e-6) << i;
+            for (int i = 480; i < leg.silentUntil; ++i)
+                ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+            EXPECT_NE (out[(size_t) leg.silentUntil], 0.0f);
+            for (int i = leg.silentUntil; i < leg.silentUntil + 480; ++i)
+                ASSERT_LE (std::abs (out[(size_t) i]), std::abs (heard (i, leg.delay)) + 1e-7) << i;
+            for (int i = leg.silentUntil + 512; i < len; ++i)
+                ASSERT_EQ (out[(size_t) i], (float) heard (i, leg.delay)) << i;
+        }
 
         EXPECT_EQ (rig.engine->latencySamples(), leg.delay);
         at += len;
@@ -79,14 +87,15 @@ TEST (OctaveDelay, SwitchingWhileSoundPlaysFadesDownWaitsAndFadesUpAtTheNewDelay
 TEST (OctaveDelay, SwitchedBackBeforeTheFrameActsTheSoundReturns)
 {
     Rig rig;
-    rig.play (sine (220, 2048), BLOCK);
+    rig.play (tone (220, 2048), BLOCK);
     rig.set (fxp::ocOn, 1);
-    rig.play (sine (220, 5 * BLOCK, 0.5, 2048), BLOCK);    // down, asked, the frame's gate falling
+    rig.play (tone (220, 5 * BLOCK, 2048), BLOCK);    // down, asked, the frame's gate falling
     rig.set (fxp::ocOn, 0);
 
-    auto const in = sine (220, 9600, 0.5, 2048 + 5 * BLOCK);
+    auto const in = tone (220, 9600, 2048 + 5 * BLOCK);
     auto const out = rig.play (in, BLOCK);
-    EXPECT_EQ (Signal (out.begin() + 4800, out.end()), Signal (in.begin() + 4800, in.end()));
+    EXPECT_EQ (part (out, 4800, 4800).L, part (in, 4800, 4800).L);
+    EXPECT_EQ (part (out, 4800, 4800).R, part (in, 4800, 4800).R);
     EXPECT_EQ (rig.engine->latencySamples(), 0);
 }
 

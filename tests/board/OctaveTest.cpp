@@ -18,6 +18,12 @@ Signal added (Signal const& out, Signal const& in, int delay)
     return r;
 }
 
+// A steady note on both sides, the right at 0.3 of full scale against the left's 0.5.
+Stereo note (double hz, int n)
+{
+    return { sine (hz, n, 0.5), sine (hz, n, 0.3) };
+}
+
 // Pure: a sine of amplitude a has an RMS of a / sqrt 2, and nothing else is there.
 void expectPureSine (Signal const& s, double hz, double amplitude, size_t from)
 {
@@ -26,24 +32,27 @@ void expectPureSine (Signal const& s, double hz, double amplitude, size_t from)
     EXPECT_NEAR (rms (part, 0), amplitude / std::sqrt (2.0), 0.005 * amplitude) << hz;
 }
 
-// At the defaults (OCT -1 70 %, DRY 100 %) a steady 220 Hz sine of amplitude 0.5 comes out as
-// itself 960 samples late plus a pure 110 Hz sine of amplitude 0.35: the heads jump whole periods,
-// so their crossfades join the same wave. The finder hears the mono sum (amplitude 1) less its part
-// below 30 Hz (at 220 Hz the one-pole leaves 0.9927 of it) and reports half its RMS as the level,
-// 0.351, within the 1 % a 20 ms window of 4.4 periods can add or take.
+// At the defaults (OCT -1 70 %, DRY 100 %) a steady 220 Hz sine comes out on each side as itself
+// 960 samples late plus a pure 110 Hz sine at 0.7 of its amplitude: 0.35 on the left, 0.21 on the
+// right. The heads jump whole periods, so their crossfades join the same wave. The finder hears the
+// mono sum (amplitude 0.8) less its part below 30 Hz (at 220 Hz the one-pole leaves 0.9927 of it)
+// and reports half its RMS as the level, 0.2808, within the 1 % a 20 ms window of 4.4 periods can
+// add or take.
 TEST (Octave, ASteadyNoteGainsTheOctaveBelowAtItsLevelAndItsPitchIsFound)
 {
     Rig rig ({ { fxp::ocOn, 1 } });
-    auto const in = sine (220, 48000);
+    auto const in = note (220, 48000);
     auto const out = rig.play (in);
 
-    auto const voice = added (out, in, OC_LAT);
-    expectPureSine (voice, 110, 0.35, 24000);
-    EXPECT_LT (amplitudeAt (voice, 220, 24000, WINDOW), 0.003);
+    auto const left = added (out.L, in.L, OC_LAT), right = added (out.R, in.R, OC_LAT);
+    expectPureSine (left, 110, 0.35, 24000);
+    expectPureSine (right, 110, 0.21, 24000);
+    EXPECT_LT (amplitudeAt (left, 220, 24000, WINDOW), 0.003);
+    EXPECT_LT (amplitudeAt (right, 220, 24000, WINDOW), 0.002);
 
     EXPECT_NEAR (rig.value ("ocHz"), 220.0, 0.015);
     EXPECT_GT (rig.value ("ocCl"), 0.999);
-    EXPECT_NEAR (rig.value ("ocLv"), 0.351, 0.004);
+    EXPECT_NEAR (rig.value ("ocLv"), 0.2808, 0.003);
     EXPECT_EQ ((int) rig.value ("act") & 1, 1);
 }
 
@@ -55,22 +64,24 @@ TEST (Octave, FindsThePitchOfASteadyNotePreciselyAcrossItsRange)
     for (double hz : { 82.41, 146.83, 311.13, 523.25 })
     {
         Rig rig ({ { fxp::ocOn, 1 } });
-        rig.play (sine (hz, 24000));
+        rig.play (note (hz, 24000));
         EXPECT_NEAR (rig.value ("ocHz"), hz, 0.015);
         EXPECT_GT (rig.value ("ocCl"), 0.999) << hz;
     }
 }
 
-// Each voice alone at 100 % with DRY 0: a pure sine at its ratio of 220 Hz, at the input's amplitude.
+// Each voice alone at 100 % with DRY 0: a pure sine at its ratio of 220 Hz, at each side's amplitude.
 TEST (Octave, EachVoiceAloneIsAPureSineAtItsRatio)
 {
     struct Case { int level; double hz; };
     for (Case const c : { Case { fxp::ocSub1, 110 }, Case { fxp::ocSub2, 55 }, Case { fxp::ocUp, 440 } })
     {
         Rig rig ({ { fxp::ocOn, 1 }, { fxp::ocDry, 0 }, { fxp::ocSub1, 0 }, { c.level, 100 } });
-        auto const out = rig.play (sine (220, 48000));
-        expectPureSine (out, c.hz, 0.5, 24000);
-        EXPECT_LT (amplitudeAt (out, 220, 24000, WINDOW), 0.005) << c.hz;
+        auto const out = rig.play (note (220, 48000));
+        expectPureSine (out.L, c.hz, 0.5, 24000);
+        expectPureSine (out.R, c.hz, 0.3, 24000);
+        EXPECT_LT (amplitudeAt (out.L, 220, 24000, WINDOW), 0.005) << c.hz;
+        EXPECT_LT (amplitudeAt (out.R, 220, 24000, WINDOW), 0.003) << c.hz;
     }
 }
 
@@ -80,8 +91,9 @@ TEST (Octave, EachVoiceAloneIsAPureSineAtItsRatio)
 TEST (Octave, TheOctaveAboveHearsNothingNearHalfTheRate)
 {
     Rig rig ({ { fxp::ocOn, 1 }, { fxp::ocDry, 0 }, { fxp::ocSub1, 0 }, { fxp::ocUp, 100 } });
-    auto const out = rig.play (sine (15000, 24000));
-    EXPECT_LT (rms (out, 4800), 0.056 * 0.5 / std::sqrt (2.0));
+    auto const out = rig.play (note (15000, 24000));
+    EXPECT_LT (rms (out.L, 4800), 0.056 * 0.5 / std::sqrt (2.0));
+    EXPECT_LT (rms (out.R, 4800), 0.056 * 0.3 / std::sqrt (2.0));
 }
 
 // Every voice at 0: each side is its own input exactly 960 samples late, through more than one
@@ -122,7 +134,7 @@ TEST (Octave, SilenceNoiseAChordAndANoteBelow40HzReportNoPitch)
     for (auto const& c : cases)
     {
         Rig rig ({ { fxp::ocOn, 1 } });
-        rig.play (c.in);
+        rig.play ({ c.in, constant ((int) c.in.size(), 0.0f) });   // on the left only
         EXPECT_EQ (rig.value ("ocHz"), 0.0) << c.name;
         EXPECT_LT (rig.value ("ocCl"), 0.9) << c.name;
     }
@@ -136,20 +148,19 @@ TEST (Octave, SwitchedInWhileANotePlaysTheOctaveStartsAtOnceOnThatNote)
 {
     Rig rig;
     int const pre = 24000, len = 12800;
-    auto const in = sine (220, pre + len);
-    rig.play (Signal (in.begin(), in.begin() + pre), 128);
+    auto const in = note (220, pre + len);
+    rig.play (part (in, 0, pre), 128);
     EXPECT_EQ (rig.value ("ocHz"), 0.0);   // out of circuit
 
     rig.set (fxp::ocOn, 1);
-    auto const changed = rig.play (Signal (in.begin() + pre, in.begin() + pre + 1152), 128);
+    auto const changed = rig.play (part (in, pre, 1152), 128);
     EXPECT_EQ (rig.engine->latencySamples(), OC_LAT);
     EXPECT_NEAR (rig.value ("ocHz"), 220.0, 0.05);
 
-    auto const out = join (changed, rig.play (Signal (in.begin() + pre + 1152, in.end()), 128));
-    Signal voice (out.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        voice[i] = out[i] - in[(size_t) pre + i - OC_LAT];
-    expectPureSine (voice, 110, 0.35, 2816);
+    auto const out = join (changed, rig.play (part (in, pre + 1152, len - 1152), 128));
+    auto const heard = part (in, pre - OC_LAT, len);
+    expectPureSine (added (out.L, heard.L, 0), 110, 0.35, 2816);
+    expectPureSine (added (out.R, heard.R, 0), 110, 0.21, 2816);
 }
 
 } // namespace

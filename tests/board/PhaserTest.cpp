@@ -12,11 +12,11 @@ namespace
 using namespace boardtest;
 using std::numbers::pi;
 
-// The 4-stage notches with the corner still at 700 Hz: where each stage turns the phase by
-// (2k + 1) pi / 4, about 290.1 Hz and 1684.3 Hz at 48 kHz.
-double notch (int k)
+// The 4-stage notches with the corner still at fc: where each stage turns the phase by
+// (2k + 1) pi / 4; at 700 Hz about 290.1 Hz and 1684.3 Hz at 48 kHz.
+double notch (int k, double fc = 700.0)
 {
-    return FS / pi * std::atan (std::tan (pi * 700.0 / FS) * std::tan (pi * (2 * k + 1) / 8.0));
+    return FS / pi * std::atan (std::tan (pi * fc / FS) * std::tan (pi * (2 * k + 1) / 8.0));
 }
 
 // The phaser with a still corner fc, from its transfer function: each stage turns the phase by
@@ -37,10 +37,12 @@ Rig stillPhaser (float mix, float feedback)
                   { fxp::phMix, mix }, { fxp::phFeedback, feedback } });
 }
 
-double measure (Rig& rig, double hz)
+// The gain of a tone at hz through the left and the right side, each fed it at its own level.
+std::pair<double, double> measure (Rig& rig, double hz)
 {
-    auto const in = sine (hz, 9600);
-    return toneGain (in, rig.play (in), hz, 4800);
+    auto const in = tone (hz, 9600);
+    auto const out = rig.play (in);
+    return { toneGain (in.L, out.L, hz, 4800), toneGain (in.R, out.R, hz, 4800) };
 }
 
 TEST (Phaser, FourStagesMakeTwoFixedNotchesThatStayPutWhateverTheFeedback)
@@ -50,11 +52,19 @@ TEST (Phaser, FourStagesMakeTwoFixedNotchesThatStayPutWhateverTheFeedback)
         SCOPED_TRACE (feedback);
         Rig rig = stillPhaser (50, feedback);
         for (int k : { 0, 1 })
-            EXPECT_LT (measure (rig, notch (k)), 1e-3) << "notch " << k;
+        {
+            auto const [left, right] = measure (rig, notch (k));
+            EXPECT_LT (left, 1e-3) << "notch " << k;
+            EXPECT_LT (right, 1e-3) << "notch " << k;
+        }
 
         // Around them the response rises as the phase turns; the peak between sits at the corner.
         for (double hz : { 0.9 * notch (0), 1.1 * notch (0), 700.0, 0.9 * notch (1), 1.1 * notch (1), 5000.0 })
-            EXPECT_NEAR (measure (rig, hz), phaserGain (hz, 700, 4, feedback / 100.0, 50), 2e-3) << hz << " Hz";
+        {
+            auto const [left, right] = measure (rig, hz);
+            EXPECT_NEAR (left, phaserGain (hz, 700, 4, feedback / 100.0, 50), 2e-3) << hz << " Hz";
+            EXPECT_NEAR (right, phaserGain (hz, 700, 4, feedback / 100.0, 50), 2e-3) << hz << " Hz";
+        }
     }
     EXPECT_NEAR (notch (0), 290.12, 0.01);
     EXPECT_NEAR (notch (1), 1684.28, 0.01);
@@ -64,12 +74,42 @@ TEST (Phaser, FourStagesMakeTwoFixedNotchesThatStayPutWhateverTheFeedback)
 TEST (Phaser, AtMix0TheOutputIsTheInputUnlessFeedbackIsOn)
 {
     Rig plain = stillPhaser (0, 0);
-    auto const in = sine (440, 4096);
-    EXPECT_EQ (plain.play (in), in);
+    Stereo const in { sine (440, 4096), noise (4096) };
+    auto const out = plain.play (in);
+    EXPECT_EQ (out.L, in.L);
+    EXPECT_EQ (out.R, in.R);
 
     // At the first notch the chain's output is the inverse of its input: 0.875 / |1 + 0.5 e^(-jw)|.
     Rig fed = stillPhaser (0, 50);
-    EXPECT_NEAR (measure (fed, notch (0)), 0.58343, 1e-3);
+    auto const [left, right] = measure (fed, notch (0));
+    EXPECT_NEAR (left, 0.58343, 1e-3);
+    EXPECT_NEAR (right, 0.58343, 1e-3);
+}
+
+// The LFO held at phase 0 with DEPTH 50: the left corner at the centre, 700 Hz, and the right one a
+// quarter cycle on, at the top of its sweep an octave up, 1400 Hz. Each side notches at its own
+// corner's frequencies and passes the other side's.
+TEST (Phaser, EachSideSweepsItsOwnCorner)
+{
+    StageRig<tandrel::Phaser> rig ({ { fxp::phOn, 1 }, { fxp::phStages, 0 }, { fxp::phDepth, 50 }, { fxp::phCentre, 700 },
+                                     { fxp::phMix, 50 }, { fxp::phFeedback, 0 } });
+    double const low = notch (0, 700), high = notch (0, 1400);
+    Stereo in { sine (low, 9600, 0.3), sine (low, 9600, 0.2, 5) };
+    auto const more = tone (high, 9600);
+    for (size_t i = 0; i < in.L.size(); ++i)
+    {
+        in.L[i] += more.L[i];
+        in.R[i] += more.R[i];
+    }
+    auto const out = rig.play (in, 0.0);
+
+    for (double hz : { low, high })
+    {
+        EXPECT_NEAR (toneGain (in.L, out.L, hz, 4800), phaserGain (hz, 700, 4, 0, 50), 2e-3) << hz << " Hz";
+        EXPECT_NEAR (toneGain (in.R, out.R, hz, 4800), phaserGain (hz, 1400, 4, 0, 50), 2e-3) << hz << " Hz";
+    }
+    EXPECT_EQ (rig.stage.fcL, 700.0);
+    EXPECT_EQ (rig.stage.fcR, 1400.0);
 }
 
 // At 1 Hz each 32-sample report moves the LFO by 1/1500 of a cycle: the peaks fall on reports.
@@ -99,22 +139,23 @@ TEST (Phaser, DepthSweepsTheCornerTwoOctavesEachWayWithinItsLimitsTheRightAQuart
 TEST (Phaser, CentreGlidesByRatioWhileSoundingAndStartsAtItsTargetAfterSilence)
 {
     Rig rig ({ { fxp::phOn, 1 }, { fxp::phDepth, 0 }, { fxp::phCentre, 700 } });
-    rig.play (sine (440, 4800));
+    rig.play (tone (440, 4800));
     rig.set (fxp::phCentre, 4000);
-    rig.play (sine (440, 32), 32);
+    rig.play (tone (440, 32), 32);
     EXPECT_NEAR (rig.value ("phL"), 700.0 * std::pow (4000.0 / 700.0, 1.0 - std::exp (-32.0 / 2880.0)), 1e-3);
 
     rig.set (fxp::phOn, 0);
-    rig.play (sine (440, 4800));
+    rig.play (tone (440, 4800));
     rig.set (fxp::phCentre, 100);
     rig.set (fxp::phOn, 1);
-    rig.play (sine (440, 32), 32);
+    rig.play (tone (440, 32), 32);
     EXPECT_EQ (rig.value ("phL"), 100.0);
     EXPECT_EQ (rig.value ("phR"), 100.0);
 }
 
 // From 4 to 8 stages at the first 4-stage notch: after 8 stages the chain is back in phase, so
-// the output is sqrt 2 times the share of the 8-stage output, which heads for 1 with 20 ms.
+// the output is sqrt 2 times the share of the 8-stage output, which heads for 1 with 20 ms. The
+// right side is fed the left's tone inverted at half its level, and follows it.
 TEST (Phaser, AChangeOfStageCountBlendsOver20Ms)
 {
     StageRig<tandrel::Phaser> rig ({ { fxp::phOn, 1 }, { fxp::phStages, 0 }, { fxp::phDepth, 0 },
@@ -123,16 +164,21 @@ TEST (Phaser, AChangeOfStageCountBlendsOver20Ms)
     int t = 0;
     auto const blockGain = [&]
     {
-        double xx = 0.0, xy = 0.0;
+        double xx = 0.0, xy = 0.0, yy = 0.0;
         double x[32];
         for (int i = 0; i < 32; ++i, ++t)
-            rig.L[i] = rig.R[i] = x[i] = 0.5 * std::sin (2.0 * pi * hz * t / FS);
+        {
+            rig.L[i] = x[i] = 0.5 * std::sin (2.0 * pi * hz * t / FS);
+            rig.R[i] = -0.5 * x[i];
+        }
         rig.block (0.5);
         for (int i = 0; i < 32; ++i)
         {
             xx += x[i] * x[i];
             xy += x[i] * rig.L[i];
+            yy += x[i] * rig.R[i];
         }
+        EXPECT_NEAR (yy / xx, -0.5 * xy / xx, 1e-12);
         return xy / xx;
     };
 
@@ -158,15 +204,18 @@ TEST (Phaser, FeedbackAt95PercentWithLoudInputStaysUnderThreeTimesFullScale)
     for (auto const& c : { Case { 95, 700.0 }, Case { -95, notch (0) } })
     {
         Rig rig = stillPhaser (0, c.feedback);
-        auto const out = rig.play (sine (c.hz, 48000, 1.0));
-        float peak = 0.0f;
-        for (float y : out)
+        auto const out = rig.play ({ sine (c.hz, 48000, 1.0), sine (c.hz, 48000, -1.0, 7) });
+        for (auto const* side : { &out.L, &out.R })
         {
-            ASSERT_TRUE (std::isfinite (y));
-            peak = std::max (peak, std::abs (y));
+            float peak = 0.0f;
+            for (float y : *side)
+            {
+                ASSERT_TRUE (std::isfinite (y));
+                peak = std::max (peak, std::abs (y));
+            }
+            EXPECT_GT (peak, 2.5f) << c.feedback;
+            EXPECT_LT (peak, 3.0f) << c.feedback;
         }
-        EXPECT_GT (peak, 2.5f) << c.feedback;
-        EXPECT_LT (peak, 3.0f) << c.feedback;
     }
 }
 

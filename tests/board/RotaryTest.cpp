@@ -18,23 +18,23 @@ int seconds (double s) { return (int) std::lround (s * FS); }
 TEST (Rotary, SpeedChangesFollowEachRotorsInertia)
 {
     Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, SLOW } });
-    rig.play (constant (seconds (0.1), 0.0f));
+    rig.play (silence (seconds (0.1)));
     EXPECT_EQ (rig.value ("roHS"), 0.8f);    // a cabinet that comes in is found at its speed
     EXPECT_EQ (rig.value ("roDS"), 0.67f);
     EXPECT_NEAR (rig.value ("roHA"), 0.08, 1e-6);           // 0.8 turns/s for 0.1 s
     EXPECT_NEAR (rig.value ("roDA"), 1.0 - 0.067, 1e-6);    // 0.67 the other way
 
     rig.set (fxp::roSpeed, FAST);
-    rig.play (constant (seconds (0.8), 0.0f));
+    rig.play (silence (seconds (0.8)));
     EXPECT_NEAR (rig.value ("roHS"), 6.7 - 5.9 * std::exp (-0.8 / 0.35), 2e-6);    // 6.09996
     EXPECT_NEAR (rig.value ("roDS"), 5.7 - 5.03 * std::exp (-0.8 / 2.0), 2e-6);    // 2.32829
 
-    rig.play (constant (seconds (3.8), 0.0f));
+    rig.play (silence (seconds (3.8)));
     EXPECT_NEAR (rig.value ("roDS"), 5.7 - 5.03 * std::exp (-2.3), 2e-6);          // 5.19570, 90 %
     EXPECT_EQ (rig.value ("roHS"), 6.7f);    // within 1e-4 of its speed: put there exactly
 
     rig.set (fxp::roSpeed, SLOW);
-    rig.play (constant (seconds (0.6), 0.0f));
+    rig.play (silence (seconds (0.6)));
     EXPECT_NEAR (rig.value ("roHS"), 0.8 + 5.9 * std::exp (-1.0), 2e-6);           // 2.97050
     EXPECT_EQ (rig.engine->latencySamples(), 0);
 }
@@ -45,26 +45,29 @@ TEST (Rotary, SpeedChangesFollowEachRotorsInertia)
 TEST (Rotary, BrakeStopsBothRotorsExactlyAndTheSoundHoldsStill)
 {
     Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, FAST } });
-    rig.play (constant (seconds (0.1), 0.0f));
+    rig.play (silence (seconds (0.1)));
     rig.set (fxp::roSpeed, BRAKE);
 
-    rig.play (constant (seconds (3.4), 0.0f));
+    rig.play (silence (seconds (3.4)));
     EXPECT_NEAR (rig.value ("roHS"), 6.7 * std::exp (-3.4 / 0.6), 1e-6);   // 0.02318
     EXPECT_NEAR (rig.value ("roDS"), 5.7 * std::exp (-2.0), 2e-6);
-    rig.play (constant (seconds (0.1), 0.0f));
+    rig.play (silence (seconds (0.1)));
     EXPECT_EQ (rig.value ("roHS"), 0.0);
 
-    rig.play (constant (seconds (6.0), 0.0f));
+    rig.play (silence (seconds (6.0)));
     EXPECT_NEAR (rig.value ("roDS"), 5.7 * std::exp (-9.5 / 1.7), 1e-6);   // 0.02133
-    rig.play (constant (seconds (0.2), 0.0f));
+    rig.play (silence (seconds (0.2)));
     EXPECT_EQ (rig.value ("roDS"), 0.0);
 
     double const hA = rig.value ("roHA"), dA = rig.value ("roDA");
-    auto const out = rig.play (sine (1000, 9600));
+    auto const out = rig.play (tone (1000, 9600));
     EXPECT_EQ (rig.value ("roHA"), hA);
     EXPECT_EQ (rig.value ("roDA"), dA);
-    for (size_t i = 4800; i + 48 < out.size(); ++i)
-        ASSERT_NEAR (out[i + 48], out[i], 1e-6) << i;
+    for (size_t i = 4800; i + 48 < out.L.size(); ++i)
+    {
+        ASSERT_NEAR (out.L[i + 48], out.L[i], 1e-6) << i;
+        ASSERT_NEAR (out.R[i + 48], out.R[i], 1e-6) << i;
+    }
 }
 
 // Each microphone's distance to a rotor swings by its Doppler swing each way as the rotor turns,
@@ -77,24 +80,28 @@ TEST (Rotary, AtFastEachRotorsDopplerSwingMovesThePitch)
     for (Case const c : { Case { 100, 48.83 }, Case { -100, 17.91 } })
     {
         Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, FAST }, { fxp::roBalance, c.balance } });
-        auto const out = rig.play (sine (2000, 48000, 0.3));
+        auto const both = rig.play ({ sine (2000, 48000, 0.3), sine (2000, 48000, 0.2, 5) });
 
         // The frequency of each cycle, from one rising zero crossing to the next.
-        double lo = 1e9, hi = 0.0, last = -1.0;
-        for (size_t i = 9600; i + 1 < out.size(); ++i)
+        for (auto const* out : { &both.L, &both.R })
         {
-            if (out[i] > 0.0f || out[i + 1] <= 0.0f)
-                continue;
-            double const t = (double) i + out[i] / (out[i] - out[i + 1]);
-            if (last > 0.0)
+            double lo = 1e9, hi = 0.0, last = -1.0;
+            for (size_t i = 9600; i + 1 < out->size(); ++i)
             {
-                lo = std::min (lo, FS / (t - last));
-                hi = std::max (hi, FS / (t - last));
+                float const y0 = (*out)[i], y1 = (*out)[i + 1];
+                if (y0 > 0.0f || y1 <= 0.0f)
+                    continue;
+                double const t = (double) i + y0 / (y0 - y1);
+                if (last > 0.0)
+                {
+                    lo = std::min (lo, FS / (t - last));
+                    hi = std::max (hi, FS / (t - last));
+                }
+                last = t;
             }
-            last = t;
+            EXPECT_NEAR (hi - 2000.0, c.swing, 0.05 * c.swing) << c.balance;
+            EXPECT_NEAR (2000.0 - lo, c.swing, 0.05 * c.swing) << c.balance;
         }
-        EXPECT_NEAR (hi - 2000.0, c.swing, 0.05 * c.swing) << c.balance;
-        EXPECT_NEAR (2000.0 - lo, c.swing, 0.05 * c.swing) << c.balance;
     }
 }
 
@@ -103,28 +110,39 @@ TEST (Rotary, AtFastEachRotorsDopplerSwingMovesThePitch)
 // high-pass does not.
 TEST (Rotary, BalanceLeavesOnlyTheDrumOrOnlyTheHorn)
 {
-    Signal in = sine (300, 9600, 0.3);
-    auto const high = sine (3000, 9600, 0.3);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] += high[i];
+    Stereo in { sine (300, 9600, 0.3), sine (300, 9600, 0.2, 7) };
+    auto const high = tone (3000, 9600);
+    for (size_t i = 0; i < in.L.size(); ++i)
+    {
+        in.L[i] += high.L[i];
+        in.R[i] += high.R[i];
+    }
 
-    auto const through = [&] (float balance, Signal const& x, float speed)
+    auto const through = [&] (float balance, Stereo const& x, float speed)
     {
         Rig rig ({ { fxp::roOn, 1 }, { fxp::roBalance, balance }, { fxp::roSpeed, speed } });
         return rig.play (x);
     };
     auto const drum = through (-100, in, SLOW), horn = through (100, in, SLOW), both = through (0, in, SLOW);
-    for (size_t i = 960; i < in.size(); ++i)    // once faded in (the plain share is not split)
-        ASSERT_NEAR (both[i], drum[i] + horn[i], 2e-7) << i;
-    EXPECT_GT (rms (drum, 4800), 0.05);
-    EXPECT_GT (rms (horn, 4800), 0.05);
+    for (Signal Stereo::*side : { &Stereo::L, &Stereo::R })
+    {
+        for (size_t i = 960; i < in.L.size(); ++i)    // once faded in (the plain share is not split)
+            ASSERT_NEAR ((both.*side)[i], (drum.*side)[i] + (horn.*side)[i], 2e-7) << i;
+        EXPECT_GT (rms (drum.*side, 4800), 0.05);
+        EXPECT_GT (rms (horn.*side, 4800), 0.05);
+    }
 
-    EXPECT_GT (through (-100, constant (9600, 0.05f), BRAKE).back(), 0.04f);
-    EXPECT_NEAR (through (100, constant (9600, 0.05f), BRAKE).back(), 0.0f, 1e-7);
+    Stereo const dc { constant (9600, 0.05f), constant (9600, 0.03f) };
+    auto const drumDc = through (-100, dc, BRAKE), hornDc = through (100, dc, BRAKE);
+    EXPECT_GT (drumDc.L.back(), 0.03f);
+    EXPECT_GT (drumDc.R.back(), 0.03f);
+    EXPECT_NEAR (hornDc.L.back(), 0.0f, 1e-7);
+    EXPECT_NEAR (hornDc.R.back(), 0.0f, 1e-7);
 }
 
-// The rotors stood still at angle 0 ("Brake" from the start) and DC in: only the drum sounds, with
-// the low-pass passing DC whole, so each side is level x tanh(kd x) x mk with
+// The rotors stood still at angle 0 ("Brake" from the start) and DC in: the cabinet hears the mean
+// of the two sides, x; only the drum sounds, with the low-pass passing DC whole, so each side is
+// level x tanh(kd x) x mk with
 //   kd = 10^(DRIVE x 0.24 / 20), mk = kd^-0.55 (DRIVE 0: 1 and 1; 100: 24 dB in and -13.2 dB out),
 //   level = (1 - am (1 - cos 2 pi spr) / 2) / sqrt (1 - am / 2), am = 0.45 - 0.25 d, spr = 0.25 - 0.15 d
 // for MIC DISTANCE d (0 ... 1): 0.88034 at d 0, 0.97922 at 0.4, 1.03396 at 1.
@@ -141,10 +159,9 @@ TEST (Rotary, DriveAndMicDistanceSetTheAmplifierAndTheDrumLevel)
     for (auto const& c : cases)
     {
         Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, BRAKE }, { fxp::roDrive, c.drive }, { fxp::roDist, c.dist } });
-        Signal L = constant (9600, 0.05f), R = L;
-        rig.play (L, R);
-        EXPECT_NEAR (L.back(), c.out, 1e-7) << c.drive << " " << c.dist;
-        EXPECT_EQ (L.back(), R.back());     // the microphones sit either side of the front
+        auto const out = rig.play ({ constant (9600, 0.08f), constant (9600, 0.02f) });
+        EXPECT_NEAR (out.L.back(), c.out, 1e-7) << c.drive << " " << c.dist;
+        EXPECT_EQ (out.L.back(), out.R.back());     // the microphones sit either side of the front
     }
 }
 

@@ -42,7 +42,7 @@ TEST (Sync, RatesFollowTheHostTempoWithinTwentyTo999BpmOrTheTempoSetting)
         Rig rig ({ { fxp::chOn, 1 }, { fxp::sync, c.sync ? 1.0f : 0.0f }, { fxp::tempo, c.tempo }, { fxp::chRate, c.knob } });
         rig.host.hasBpm = c.hasBpm;
         rig.host.bpm = c.bpm;
-        rig.play (sine (440, 4800));
+        rig.play (tone (440, 4800));
         EXPECT_NEAR (rig.value ("chPh"), c.rate * 0.1, 1e-6) << c.why;
     }
 }

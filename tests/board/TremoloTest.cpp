@@ -22,12 +22,12 @@ struct StillTremolo : StageRig<tandrel::Tremolo>
         stage.ph = ph;
     }
 
-    void blocks (int n, double dc = 0.0)
+    void blocks (int n, double left = 0.0, double right = 0.0)
     {
         for (int k = 0; k < n; ++k)
         {
-            std::fill (std::begin (L), std::end (L), dc);
-            std::fill (std::begin (R), std::end (R), dc);
+            std::fill (std::begin (L), std::end (L), left);
+            std::fill (std::begin (R), std::end (R), right);
             block (0.0);
         }
     }
@@ -69,16 +69,28 @@ TEST (Tremolo, HarmonicSplitsTheBandsAt800Hz)
     for (auto const& c : { Case { 0.25, 0.70743 }, Case { 0.75, 0.67073 } })
     {
         StillTremolo rig (c.ph, { { fxp::trType, 2 }, { fxp::trDepth, 100 } });
-        auto const in = sine (800, 9600);
-        Signal out;
-        for (size_t o = 0; o < in.size(); o += 32)
+        auto const in = tone (800, 9600);
+        auto const out = rig.play (in, 0.0);
+        EXPECT_NEAR (toneGain (in.L, out.L, 800, 4800), c.gain, 1e-4) << c.ph;
+        EXPECT_NEAR (toneGain (in.R, out.R, 800, 4800), c.gain, 1e-4) << c.ph;
+    }
+}
+
+// Pan through the sound: once faded in, at the wave's peak the left side is silent and the right
+// carries its own input at sqrt 2; at the trough the other way round; at the zero both pass.
+TEST (Tremolo, PanMovesEachSideByItsOwnGain)
+{
+    struct Case { double ph, left, right; };
+    for (auto const& c : { Case { 0.25, 0.0, ROOT2 }, Case { 0.75, ROOT2, 0.0 }, Case { 0.5, 1.0, 1.0 } })
+    {
+        StillTremolo rig (c.ph, { { fxp::trType, 1 }, { fxp::trDepth, 100 }, { fxp::trShape, 0 } });
+        Stereo const in { sine (300, 1920), noise (1920, 0.3) };
+        auto const out = rig.play (in, 0.0);
+        for (size_t i = 960; i < in.L.size(); ++i)
         {
-            std::copy_n (in.begin() + (long) o, 32, rig.L);
-            std::copy_n (in.begin() + (long) o, 32, rig.R);
-            rig.block (0.0);
-            out.insert (out.end(), std::begin (rig.L), std::end (rig.L));
+            ASSERT_NEAR (out.L[i], c.left * in.L[i], 1e-6) << c.ph << " " << i;
+            ASSERT_NEAR (out.R[i], c.right * in.R[i], 1e-6) << c.ph << " " << i;
         }
-        EXPECT_NEAR (toneGain (in, out, 800, 4800), c.gain, 1e-4) << c.ph;
     }
 }
 
@@ -118,18 +130,19 @@ TEST (Tremolo, TheWaveIsASineAtShape0AndFlattensTowardsASquare)
 // rises by at most (1 - e^(-2/3)) / 32 of its level per sample on Amp at DEPTH 100.
 TEST (Tremolo, ASuddenChangeOfTheWaveReachesTheGainsThroughTheMillisecondSmoother)
 {
-    double const c = 0.5;
+    double const c = 0.5, d = -0.2;
     StillTremolo rig (0.75, { { fxp::trDepth, 100 }, { fxp::trShape, 100 } });
-    rig.blocks (60, c);
+    rig.blocks (60, c, d);
     ASSERT_EQ (rig.stage.us, -1.0);
 
     rig.stage.ph = 0.25;
     double prev = rig.L[31], step = 0.0;
     for (int n = 1; n <= 6; ++n)
     {
-        rig.blocks (1, c);
+        rig.blocks (1, c, d);
         EXPECT_NEAR (rig.stage.us, 1.0 - 2.0 * std::exp (-2.0 * n / 3.0), 1e-12) << n;
         EXPECT_NEAR (rig.L[31], c * (1.0 + rig.stage.us) / 2.0, 1e-9) << n;
+        EXPECT_NEAR (rig.R[31], d * (1.0 + rig.stage.us) / 2.0, 1e-9) << n;
         for (double y : rig.L)
         {
             step = std::max (step, y - prev);
@@ -162,13 +175,13 @@ TEST (Tremolo, AChangeOfTypeBlendsTheGainSetsOver20Ms)
 TEST (Tremolo, TheReportCarriesThePhaseTheWaveAndTheLowBandGains)
 {
     Rig rig ({ { fxp::trOn, 1 }, { fxp::trType, 1 }, { fxp::trDepth, 100 }, { fxp::trRate, 0.1f } });
-    rig.play (constant (120000, 0.0f));
+    rig.play (silence (120000));
     EXPECT_NEAR (rig.value ("trPh"), 0.25, 1e-6);
     EXPECT_NEAR (rig.value ("trU"), 1.0, 1e-6);
     EXPECT_NEAR (rig.value ("trL"), 0.0, 1e-5);
     EXPECT_NEAR (rig.value ("trR"), ROOT2, 1e-6);
 
-    rig.play (constant (120000, 0.0f));
+    rig.play (silence (120000));
     EXPECT_NEAR (rig.value ("trPh"), 0.5, 1e-6);
     EXPECT_NEAR (rig.value ("trU"), 0.0, 1e-3);
     EXPECT_NEAR (rig.value ("trL"), 1.0, 1e-3);

@@ -15,8 +15,10 @@ double swingMs (double cents, double hz)
 TEST (Vibrato, AtDepth0TheOutputIsTheInputSampleForSample)
 {
     Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbDepth, 0 } });
-    auto const in = sine (440, 4096);
-    EXPECT_EQ (rig.play (in), in);
+    Stereo const in { sine (440, 4096), noise (4096) };
+    auto const out = rig.play (in);
+    EXPECT_EQ (out.L, in.L);
+    EXPECT_EQ (out.R, in.R);
     EXPECT_EQ (rig.value ("vbMs"), 0.0);
 }
 
@@ -30,7 +32,7 @@ TEST (Vibrato, TheSwingGivesThePeakDeviationInCents)
     for (auto const& c : cases)
     {
         Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbRate, c.rate }, { fxp::vbDepth, c.depth } });
-        rig.play (sine (440, 24000));
+        rig.play (tone (440, 24000));
         EXPECT_NEAR (rig.value ("vbMs"), c.ms, 5e-4) << c.rate;
         EXPECT_NEAR (rig.value ("vbMs"), swingMs (c.depth, c.rate), 1e-5) << c.rate;
         EXPECT_NEAR (rig.value ("vbCt"), c.depth, 1e-4) << c.rate;
@@ -45,22 +47,22 @@ TEST (Vibrato, RiseGrowsTheDepthLinearlyAndRestartsAfterMoreThan80MsOfSilence)
     {
         for (int ms : { 125, 250, 375 })
         {
-            rig.play (sine (440, 6000, 0.5, from));
+            rig.play (tone (440, 6000, from));
             from += 6000;
             EXPECT_NEAR (rig.value ("vbCt"), 30.0 * (ms - 20) / 500.0, 0.3) << ms << " ms";
         }
-        rig.play (sine (440, 18000, 0.5, from));
+        rig.play (tone (440, 18000, from));
         EXPECT_NEAR (rig.value ("vbCt"), 30.0, 1e-3);
     };
 
     Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbRise, 500 } });
     risesFromZero (rig, 0);
 
-    rig.play (constant (2880, 0.0f));   // 60 ms of silence: no restart
-    rig.play (sine (440, 6000));
+    rig.play (silence (2880));   // 60 ms of silence: no restart
+    rig.play (tone (440, 6000));
     EXPECT_NEAR (rig.value ("vbCt"), 30.0, 1e-3);
 
-    rig.play (constant (4800, 0.0f));   // 100 ms: the next note rises again
+    rig.play (silence (4800));   // 100 ms: the next note rises again
     risesFromZero (rig, 0);
 }
 

@@ -47,6 +47,25 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
     EXPECT_EQ (o.output, "out.wav");
 }
 
+// --at takes two words, the time and the setting; the first may also follow an '='.
+TEST (RenderOptions, TimedChangesKeepTheirOrderAndTheirWords)
+{
+    auto const p = parse ("--at 1.5 mix=40 --at=0 phOn=on --at 1e-1 chMode=a=b in.wav out.wav");
+    ASSERT_TRUE (p.ok()) << p.error;
+    auto const& t = p.options.timed;
+    ASSERT_EQ (t.size(), 3u);
+    EXPECT_DOUBLE_EQ (t[0].seconds, 1.5);
+    EXPECT_EQ (t[0].id, "mix");
+    EXPECT_EQ (t[0].value, "40");
+    EXPECT_EQ (t[0].text, "1.5 mix=40");
+    EXPECT_DOUBLE_EQ (t[1].seconds, 0.0);
+    EXPECT_EQ (t[1].id, "phOn");
+    EXPECT_DOUBLE_EQ (t[2].seconds, 0.1);
+    EXPECT_EQ (t[2].value, "a=b");
+    EXPECT_TRUE (p.options.settings.empty());
+    EXPECT_EQ (p.options.input, "in.wav");
+}
+
 TEST (RenderOptions, FilesMayComeFirstAndDashesEndOptions)
 {
     auto const p = parse ("in.wav --block 1 -- --odd-name.wav");
@@ -81,6 +100,11 @@ TEST (RenderOptions, BadCommandLinesSayWhatIsWrong)
                            Case { "--report-ms -3 in.wav out.wav", "--report-ms" },
                            Case { "--set chMix in.wav out.wav", "ID=VALUE" },
                            Case { "--set =5 in.wav out.wav", "ID=VALUE" },
+                           Case { "--at -1 mix=40 in.wav out.wav", "--at expects a time in seconds (0 or more), got \"-1\"" },
+                           Case { "--at soon mix=40 in.wav out.wav", "got \"soon\"" },
+                           Case { "--at 1 in.wav out.wav", "--at expects SECONDS ID=VALUE, got \"1 in.wav\"" },
+                           Case { "in.wav out.wav --at 1", "--at expects SECONDS ID=VALUE, got \"1\"" },
+                           Case { "in.wav out.wav --at", "--at needs a value" },
                            Case { "--state= in.wav out.wav", "--state needs a value" },
                            Case { "--quiet=yes in.wav out.wav", "takes no value" } })
     {

@@ -9,14 +9,15 @@ const fs = require('fs');
 const path = require('path');
 
 const { boardProcessor, renderBlocks, REPO } = require('./worklet-host');
-const { parameterList, assign, hostValue } = require('./params');
+const { parameterList, parseNumber, assign, hostValue, timeline } = require('./params');
 const { WavStream, WavError, FLOAT, wavHeader, floatBytes } = require('./wav');
 const { PendingFile, reason } = require('./pending-file');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const TAIL_SECONDS = 0.5;   // the board's tail
 const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
-const BLOCK = 128 * 64;   // samples per channel read, processed and written at a time: whole render quanta
+const QUANTUM = 128;        // the browser's render quantum
+const BLOCK = QUANTUM * 64;   // samples per channel read, processed and written at a time: whole render quanta
 
 const USAGE = `usage: preview-render [options] IN OUT
 
@@ -26,6 +27,11 @@ the input.
 
   --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a
                       switch takes 0/1/on/off/true/false, a choice its label or index
+  --at SECONDS ID=VALUE
+                      change a parameter while rendering (repeatable), as the page does
+                      when a control moves: at the first block boundary (render quantum
+                      of 128) at or after SECONDS into the input (at 0, from the start
+                      as --set does); changes due together apply in the order given
   --board             render with the full board (every setting) instead of the edition
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
@@ -36,9 +42,16 @@ Exit status: 0 done, 1 input or output error, 2 usage error.
 
 class UsageError extends Error {}
 
+// "ID=VALUE" split at its first '=', both trimmed; null when there is no '=' or no id.
+function splitSetting(text) {
+  const at = text.indexOf('=');
+  const id = at >= 0 ? text.slice(0, at).trim() : '';
+  return at < 0 || id === '' ? null : [id, text.slice(at + 1).trim()];
+}
+
 /* The command line's options; throws UsageError. */
 function parseOptions(args) {
-  const o = { settings: [], board: false, quiet: false, noTail: false, help: false };
+  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false };
   const files = [];
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
@@ -56,14 +69,24 @@ function parseOptions(args) {
       o[flag] = true;
       continue;
     }
-    if (name !== '--set') throw new UsageError(`unknown option ${name} (try --help)`);
+    if (name !== '--set' && name !== '--at') throw new UsageError(`unknown option ${name} (try --help)`);
 
     const value = eq >= 0 ? arg.slice(eq + 1) : i + 1 < args.length ? args[++i] : '';
     if (value === '') throw new UsageError(`${name} needs a value`);
-    const at = value.indexOf('=');
-    const id = at >= 0 ? value.slice(0, at).trim() : '';
-    if (at < 0 || id === '') throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
-    o.settings.push([id, value.slice(at + 1).trim()]);
+    if (name === '--set') {
+      const setting = splitSetting(value);
+      if (!setting) throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
+      o.settings.push(setting);
+      continue;
+    }
+    // --at takes two words: the time, then the setting.
+    const seconds = parseNumber(value);
+    if (seconds === null || seconds < 0) throw new UsageError(`--at expects a time in seconds (0 or more), got "${value}"`);
+    const next = i + 1 < args.length ? args[i + 1] : null;
+    const setting = next === null ? null : splitSetting(next);
+    if (!setting) throw new UsageError(`--at expects SECONDS ID=VALUE, got "${next === null ? value : `${value} ${next}`}"`);
+    i++;
+    o.timed.push({ seconds, id: setting[0], text: setting[1], typed: `${value} ${next}` });
   }
   if (files.length < 2) throw new UsageError('expected an input file and an output file (try --help)');
   if (files.length > 2) throw new UsageError(`too many file names: ${files.join(' ')}`);
@@ -157,6 +180,31 @@ function openInput(name, warn) {
   }
 }
 
+/* The changes made while rendering (--at), resolved against the parameters (throws UsageError). */
+function timedChanges(params, options) {
+  return timeline(options.timed.map((t) => {
+    const a = assign(params, t.id, t.text);
+    if (a.error) throw new UsageError(a.error);
+    return { seconds: t.seconds, a, typed: t.typed };
+  }));
+}
+
+/* Sends the processor its first state, with the changes due at the start (there from the start,
+   as --set puts them), and returns what renderBlocks calls before each block: the changes due
+   there go to the processor as the page sends a control's move, in a new complete state. */
+function automation(proc, params, options, assigned, changes, rate) {
+  let current = assigned;
+  const send = (due) => {
+    current = current.concat(due.map((t) => t.a));
+    proc.port.send({ type: 'state', state: stateFor(params, options, current) });
+  };
+  send(changes.due(0, rate));
+  return (at) => {
+    const due = changes.due(at, rate);
+    if (due.length > 0) send(due);
+  };
+}
+
 /* Renders as the options say; resolves to the summary. Throws UsageError, or WavError for file
    errors. Reads, processes and writes a block at a time, so that memory stays the same however
    long the file, and lets signals through between blocks. */
@@ -167,7 +215,9 @@ async function render(options, warn) {
     if (a.error) throw new UsageError(a.error);
     return a;
   });
+  const changes = timedChanges(params, options);
   assigned.forEach((a) => { if (a.warning) warn(a.warning); });
+  changes.order.forEach((t) => { if (t.a.warning) warn(t.a.warning); });
   checkOutputPath(options);
 
   const input = openInput(options.input, warn);
@@ -177,7 +227,7 @@ async function render(options, warn) {
     const began = process.hrtime.bigint();
     const rate = input.stream.header.sampleRate;
     const proc = boardProcessor(rate);
-    proc.port.send({ type: 'state', state: stateFor(params, options, assigned) });
+    const steer = automation(proc, params, options, assigned, changes, rate);
 
     // The output lines up with the input: the first `latency` samples out are dropped and as many
     // more are rendered at the end.
@@ -202,7 +252,7 @@ async function render(options, warn) {
       const got = input.stream.read(l, r);
       l.fill(0, got);
       r.fill(0, got);
-      const [outL, outR] = renderBlocks(proc, l, r);
+      const [outL, outR] = renderBlocks(proc, l, r, QUANTUM, (k) => steer(at + k));
       const skip = Math.min(m, Math.max(0, latency - at));
       if (skip < m) {
         const bytes = floatBytes([outL.subarray(skip), outR.subarray(skip)]);
@@ -211,6 +261,8 @@ async function render(options, warn) {
       }
       await new Promise((resolve) => setImmediate(resolve));
     }
+    // The render's length is known only now: a change no block reached was never heard.
+    changes.due(Infinity, rate).forEach((t) => warn(`--at ${t.typed} comes after the last block; not applied`));
     try {
       out.write(header, 0);
       out.finish();

@@ -122,4 +122,20 @@ function hostValue(param, v) {
   return Math.min(b, Math.max(a, f(a + f(span * t))));
 }
 
-module.exports = { BOARD_ORDER, EDITION_ORDER, LABELS, parameterList, parseNumber, assign, hostValue };
+/* Changes made while rendering (--at), each { seconds, ... }, in the order they take effect: by
+   time, and as given where times are equal. due(at, rate) hands out, once, those whose time (in
+   samples: seconds x rate) has come by a block that starts at sample `at`. */
+function timeline(timed) {
+  const order = timed.slice().sort((a, b) => a.seconds - b.seconds);
+  let next = 0;
+  return {
+    order,
+    due(at, rate) {
+      const from = next;
+      while (next < order.length && order[next].seconds * rate <= at) next++;
+      return order.slice(from, next);
+    }
+  };
+}
+
+module.exports = { BOARD_ORDER, EDITION_ORDER, LABELS, parameterList, parseNumber, assign, hostValue, timeline };

@@ -55,8 +55,10 @@ function boardProcessor(sampleRate) {
 
 /* Runs the processor over stereo input (two Float32Arrays of one length) in render quanta of
    128 frames, the last one shorter where the input ends; returns the two output channels. Like
-   the browser, it hands the processor the same few arrays on every call. */
-function renderBlocks(proc, inL, inR, quantum = 128) {
+   the browser, it hands the processor the same few arrays on every call. `beforeBlock`, when
+   given, is called with each quantum's first sample before the processor renders it (where the
+   page's messages arrive: between render calls). */
+function renderBlocks(proc, inL, inR, quantum = 128, beforeBlock = null) {
   const n = inL.length;
   const outL = new Float32Array(n), outR = new Float32Array(n);
   let io = null;
@@ -68,6 +70,7 @@ function renderBlocks(proc, inL, inR, quantum = 128) {
     const [a, b] = io.inputs[0], [ol, or] = io.outputs[0];
     a.set(inL.subarray(at, at + m));
     b.set(inR.subarray(at, at + m));
+    if (beforeBlock) beforeBlock(at);
     proc.process(io.inputs, io.outputs, {});
     outL.set(ol, at);
     outR.set(or, at);

@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <optional>
+
 namespace render
 {
 namespace
@@ -11,8 +13,17 @@ constexpr int maxBlockSize = 65536;
 
 bool takesValue (juce::String const& name)
 {
-    return juce::StringArray { "--set", "--block", "--report-ms", "--state", "--save-state", "--report" }
+    return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report" }
         .contains (name);
+}
+
+// "ID=VALUE" split at its first '=', both trimmed; nothing when there is no '=' or no id.
+std::optional<std::pair<juce::String, juce::String>> splitSetting (juce::String const& text)
+{
+    auto const id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    if (! text.containsChar ('=') || id.isEmpty())
+        return std::nullopt;
+    return std::pair { id, text.fromFirstOccurrenceOf ("=", false, false).trim() };
 }
 
 } // namespace
@@ -82,10 +93,23 @@ ParsedOptions parseOptions (juce::StringArray const& args)
 
         if (name == "--set")
         {
-            auto const id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-            if (! value.containsChar ('=') || id.isEmpty())
+            auto const setting = splitSetting (value);
+            if (! setting)
                 return fail ("--set expects ID=VALUE, got \"" + value + "\"");
-            o.settings.emplace_back (id, value.fromFirstOccurrenceOf ("=", false, false).trim());
+            o.settings.push_back (*setting);
+        }
+        else if (name == "--at")
+        {
+            // Two words: the time, then the setting.
+            auto const seconds = parseNumber (value);
+            if (! seconds || *seconds < 0.0)
+                return fail ("--at expects a time in seconds (0 or more), got \"" + value + "\"");
+            auto const setting = i + 1 < args.size() ? splitSetting (args[i + 1]) : std::nullopt;
+            if (! setting)
+                return fail ("--at expects SECONDS ID=VALUE, got \"" + value
+                             + (i + 1 < args.size() ? " " + args[i + 1] : juce::String()) + "\"");
+            ++i;
+            o.timed.push_back ({ *seconds, setting->first, setting->second, value + " " + args[i] });
         }
         else if (name == "--block")
         {
@@ -129,6 +153,11 @@ juce::String usageText()
            "\n"
            "  --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a\n"
            "                      switch takes 0/1/on/off/true/false, a choice its label or index\n"
+           "  --at SECONDS ID=VALUE\n"
+           "                      change a parameter while rendering (repeatable), as a host's\n"
+           "                      automation does: at the first block boundary at or after\n"
+           "                      SECONDS into the input (at 0, from the start as --set does);\n"
+           "                      changes due together apply in the order given\n"
            "  --board             render with the full board (every setting) instead of the edition\n"
            "  --block N           block size in samples (default 512)\n"
            "  --state FILE        load a saved state before rendering (--set applies after it)\n"

@@ -8,11 +8,20 @@
 namespace render
 {
 
+// A parameter change made while the render runs (--at).
+struct TimedSetting
+{
+    double seconds = 0.0;           // into the input, 0 or more
+    juce::String id, value;         // as for --set
+    juce::String text;              // "SECONDS ID=VALUE" as typed, for messages
+};
+
 // Everything the command line can ask for.
 struct Options
 {
     juce::String input, output;
     std::vector<std::pair<juce::String, juce::String>> settings;   // (id, value text), in order given
+    std::vector<TimedSetting> timed;                               // in order given
     bool board = false;
     bool quiet = false;
     bool noTail = false;

@@ -18,6 +18,14 @@ struct Assignment
     bool ok() const noexcept { return error.isEmpty(); }
 };
 
+// A change made while rendering (--at).
+struct TimedAssignment
+{
+    double seconds = 0.0;    // into the input
+    Assignment assignment;
+    juce::String text;       // "SECONDS ID=VALUE" as typed, for messages
+};
+
 // id is matched exactly. A continuous parameter takes a number (clamped to its range); a switch
 // takes 0, 1, on, off, true or false; a choice takes its label in any case, or its index (clamped).
 Assignment assign (std::vector<kx::ParamSpec> const& params, juce::String const& id, juce::String const& text);

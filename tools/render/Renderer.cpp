@@ -8,6 +8,7 @@
 
 #include "Shared/vst3/KxShellProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -81,6 +82,23 @@ void useMonoInput (juce::AudioProcessor& processor)
     processor.setBusesLayout (layout);
 }
 
+// As a host moves a parameter: the processor takes it at its next block.
+void setParameter (kx::ShellProcessor& processor, Assignment const& a)
+{
+    auto* parameter = processor.parameters().getParameter (processor.description().params[(size_t) a.index].id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (a.plain));
+}
+
+// The timed changes in the order they take effect: by time, and as given where times are equal.
+std::vector<TimedAssignment> resolveTimed (std::vector<kx::ParamSpec> const& params, Options const& options)
+{
+    std::vector<TimedAssignment> timed;
+    for (auto const& t : options.timed)
+        timed.push_back ({ t.seconds, assign (params, t.id, t.value), t.text });
+    std::stable_sort (timed.begin(), timed.end(), [] (auto const& a, auto const& b) { return a.seconds < b.seconds; });
+    return timed;
+}
+
 // One report line: "t" first, then the engine's own keys in the engine's order.
 juce::String reportLine (kx::Engine& engine, double seconds)
 {
@@ -114,9 +132,16 @@ Outcome run (Options const& options, Hooks const& hooks)
         if (! assignments.back().ok())
             return failure (Status::usageError, assignments.back().error);
     }
+    auto const timed = resolveTimed (params, options);
+    for (auto const& t : timed)
+        if (! t.assignment.ok())
+            return failure (Status::usageError, t.assignment.error);
     for (auto const& a : assignments)
         if (a.warning.isNotEmpty() && hooks.warning)
             hooks.warning (a.warning);
+    for (auto const& t : timed)
+        if (t.assignment.warning.isNotEmpty() && hooks.warning)
+            hooks.warning (t.assignment.warning);
 
     if (auto const paths = checkOutputPaths (options); ! paths.ok())
         return failure (paths.usage ? Status::usageError : Status::fileError, paths.error);
@@ -137,10 +162,17 @@ Outcome run (Options const& options, Hooks const& hooks)
             return failure (Status::fileError, error);
 
     for (auto const& a : assignments)
+        setParameter (*processor, a);
+
+    // A timed change takes effect at the first block that starts at or after its time; one due at
+    // the start is there from the start, as --set puts it.
+    size_t nextTimed = 0;
+    auto const applyDue = [&] (juce::int64 position)
     {
-        auto* parameter = processor->parameters().getParameter (params[(size_t) a.index].id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (a.plain));
-    }
+        for (; nextTimed < timed.size() && timed[nextTimed].seconds * sampleRate <= (double) position; ++nextTimed)
+            setParameter (*processor, timed[nextTimed].assignment);
+    };
+    applyDue (0);
 
     // Every output is opened before rendering, so that a bad path fails at once.
     OutputFiles outputs (options);
@@ -187,6 +219,8 @@ Outcome run (Options const& options, Hooks const& hooks)
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
         block.clear (fromFile, n - fromFile);
 
+        applyDue (position);
+
         midi.clear();
         processor->processBlock (block, midi);
 
@@ -211,6 +245,11 @@ Outcome run (Options const& options, Hooks const& hooks)
         }
     }
     processor->releaseResources();
+
+    // The render's length is known only now: a change no block reached was never heard.
+    for (; nextTimed < timed.size(); ++nextTimed)
+        if (hooks.warning)
+            hooks.warning ("--at " + timed[nextTimed].text + " comes after the last block; not applied");
 
     if (hooks.warning && input->shortfall().isNotEmpty() && ! headerWarned)
         hooks.warning (input->shortfall());
