@@ -57,11 +57,15 @@ int wellFormedUtf8Length (unsigned char const* text, int size) noexcept
 // references and character references, which is how the framework writes every character
 // outside a plain set. No doctype, entity, comment, CDATA, processing instruction or text; no
 // third level. The framework's parser recurses once per level, expands doctype entities without
-// end and reads further odd forms loosely, so it sees only texts of this shape. The text is
-// well-formed UTF-8 already; names may hold any non-ASCII letters, as the parser's do.
+// end and reads further odd forms loosely, so it sees only texts of this shape. An element holds
+// a few attributes (the framework writes three at most): the tree writes each one back with a
+// search through those before it, so thousands on one element would stall every save. The text
+// is well-formed UTF-8 already; names may hold any non-ASCII letters, as the parser's do.
 class StateShape
 {
 public:
+    static constexpr int maxAttributes = 64;   // on one element
+
     StateShape (unsigned char const* textToRead, int size) noexcept : text (textToRead), end (size) {}
 
     bool matches() noexcept
@@ -168,7 +172,7 @@ private:
         if (tag.nameLength == 0)
             return {};
 
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
             auto const spaced = skipSpace();
 
@@ -181,7 +185,7 @@ private:
                 return tag;
             }
 
-            if (! spaced || ! attribute())
+            if (! spaced || attributes == maxAttributes || ! attribute())
                 return {};
         }
     }
@@ -354,44 +358,12 @@ double scaleFrom (juce::var const& stored)
     return scale.has_value() && std::isfinite (*scale) ? *scale : 0.0;
 }
 
-} // namespace
-
-void ShellProcessor::getStateInformation (juce::MemoryBlock& destData)
+// The tree sets each parameter from the child with its id, and would set one without a child to
+// its default: such a parameter gets a child holding its current value instead. A value that is
+// not a number would reach the parameter as 0 and be written back as it came: it too is replaced
+// by the current value. A number is stored as one, as the parameter takes it.
+void completeParameters (juce::ValueTree& state, Config const& config, std::vector<std::atomic<float>*> const& values)
 {
-    auto state = apvts.copyState();
-    state.setProperty ("ui", faceStoredText(), nullptr);
-
-    if (auto const scale = editorScale.load(); scale > 0.0)
-        state.setProperty ("winScale", scale, nullptr);
-    else
-        state.removeProperty ("winScale", nullptr);
-
-    state.setProperty ("eng", engine->saveState(), nullptr);
-
-    if (auto const xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ShellProcessor::setStateInformation (void const* data, int sizeInBytes)
-{
-    auto parsed = parseBlock (data, sizeInBytes);
-
-    if (! parsed.has_value() || ! parsed->getType().toString().equalsIgnoreCase (stateTag))
-        return;
-
-    auto& state = *parsed;
-
-    setFaceStoredText (state.getProperty ("ui").toString());
-
-    if (state.hasProperty ("winScale"))
-        editorScale.store (scaleFrom (state.getProperty ("winScale")));
-
-    engine->restoreState (state.getProperty ("eng").toString());
-
-    // The tree sets each parameter from the child with its id, and would set one without a child
-    // to its default: such a parameter gets a child holding its current value instead. A value
-    // that is not a number would reach the parameter as 0 and be written back as it came: it
-    // too is replaced by the current value. A number is stored as one, as the parameter takes it.
     juce::Identifier const idKey ("id"), valueKey ("value");
     std::vector<bool> found (config.params.size(), false);
 
@@ -424,7 +396,72 @@ void ShellProcessor::setStateInformation (void const* data, int sizeInBytes)
         child.setProperty (valueKey, values[i]->load(), nullptr);
         state.appendChild (child, nullptr);
     }
+}
 
+// The size of the block that the framework writes for a tree: magic, length, text, zero byte.
+juce::int64 sizeOfBlockFor (juce::ValueTree const& state)
+{
+    juce::MemoryOutputStream text;
+
+    if (auto const xml = state.createXml())
+        xml->writeTo (text, juce::XmlElement::TextFormat().singleLine());
+
+    return (juce::int64) text.getDataSize() + 9;
+}
+
+} // namespace
+
+void ShellProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("ui", faceStoredText(), nullptr);
+
+    if (auto const scale = editorScale.load(); scale > 0.0)
+        state.setProperty ("winScale", scale, nullptr);
+    else
+        state.removeProperty ("winScale", nullptr);
+
+    state.setProperty ("eng", engine->saveState(), nullptr);
+
+    if (auto const xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ShellProcessor::setStateInformation (void const* data, int sizeInBytes)
+{
+    auto parsed = parseBlock (data, sizeInBytes);
+
+    if (! parsed.has_value() || ! parsed->getType().toString().equalsIgnoreCase (stateTag))
+        return;
+
+    auto& state = *parsed;
+    auto const face = state.getProperty ("ui").toString().substring (0, maxFaceTextLength);   // code points
+    auto const hasScale = state.hasProperty ("winScale");
+    auto const scale = hasScale ? scaleFrom (state.getProperty ("winScale")) : editorScale.load();
+    auto const engineText = state.getProperty ("eng").toString();
+
+    completeParameters (state, config, values);
+
+    // What loads must load again once saved: the block that the next save writes from this state
+    // stays within the limit. The writer may spell a text in more bytes than it came in (a
+    // reference for a character that came as itself), and adds what the state lacked.
+    state.setProperty ("ui", face, nullptr);
+    state.setProperty ("eng", engineText, nullptr);
+
+    if (scale > 0.0)
+        state.setProperty ("winScale", scale, nullptr);
+    else
+        state.removeProperty ("winScale", nullptr);
+
+    if (sizeOfBlockFor (state) > maxStateSize)
+        return;
+
+    setFaceStoredText (face);
+
+    if (hasScale)
+        editorScale.store (scale);
+
+    engine->restoreState (engineText);
     apvts.replaceState (state);
     ++stateGeneration;
 }

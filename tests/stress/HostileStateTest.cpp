@@ -42,6 +42,17 @@ std::string repeated (std::string const& text, int times)
     return out;
 }
 
+// " a0=\"\" a1=\"\" ...", `count` of them.
+std::string attributes (int count)
+{
+    std::string out;
+
+    for (int i = 0; i < count; ++i)
+        out += " a" + std::to_string (i) + "=\"\"";
+
+    return out;
+}
+
 struct TextCase
 {
     char const* what;
@@ -165,11 +176,13 @@ TEST (HostileState, TextsTheFrameworkNeverWritesMakeNoState)
         { "second root", declaration + root + root, false },
         { "space before the declaration", " " + declaration + root, false },
         { "instruction that looks like the declaration", "<?xml-x?> " + root, false },
+        { "65 attributes on one element", stateWith ("<X" + attributes (65) + "/>"), false },
 
         { "well-formed non-ASCII", stateWith ("<PARAM id=\"caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb8\"/>"), true },
         { "no declaration", root, true },
         { "whitespace between elements", declaration + "\n<KXPLUGIN ui=\"after\" >\r\n\t<PARAM id=\"chMix\" value=\"10\" />\n</KXPLUGIN >\n", true },
         { "children with end tags", stateWith (R"(<X a="1"></X><Y> </Y >)"), true },
+        { "64 attributes on one element", stateWith ("<X" + attributes (64) + "/>"), true },
         { "references the framework writes, and the rest of XML's", stateWith (R"(<X a="&amp;&lt;&gt;&quot;&apos;&#9;&#233;&#x1F3B8;&#55296;"/>)"), true },
     };
 
@@ -191,16 +204,43 @@ TEST (HostileState, ParserCrashesAreNoState)
         expectLoadsOrChangesNothing (c);
 }
 
-// A state up to the limit loads, however it is made up; one byte more is no state.
+// A state up to the size limit loads, however it is made up, and saves back as it came; one byte
+// more is no state. Nor is a smaller one whose next save would pass the limit: the writer spells
+// each raw "é" as "&#233;", and the block saved from the state would not load again.
 TEST (HostileState, BlocksPastTheSizeLimitAreNoState)
 {
-    auto const frame = stateWith (R"(<X pad=""/>)");
-    auto const padding = (size_t) kx::ShellProcessor::maxStateSize - frame.size() - 9;   // header and closing zero
-    auto const atLimit = stateWith (R"(<X pad=")" + std::string (padding, 'p') + R"("/>)");
-    ASSERT_EQ (blockFor (atLimit).getSize(), (size_t) kx::ShellProcessor::maxStateSize);
+    auto const limit = (size_t) kx::ShellProcessor::maxStateSize;
+    std::string written;
+    {
+        kx::ShellProcessor processor;
+        processor.setFaceStoredText ("after");
+        auto* chMix = processor.parameters().getParameter ("chMix");
+        chMix->setValueNotifyingHost (chMix->convertTo0to1 (10.0f));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        written.assign (static_cast<char const*> (saved.getData()) + 8, saved.getSize() - 9);   // the text alone
+    }
+
+    auto const padded = [&written] (std::string const& padding)
+    {
+        auto text = written;
+        return text.insert (text.find ("<KXPLUGIN ") + 10, "pad=\"" + padding + "\" ");
+    };
+
+    auto const room = limit - blockFor (padded ("")).getSize();
+    auto const atLimit = padded (std::string (room, 'p'));
+    ASSERT_EQ (blockFor (atLimit).getSize(), limit);
 
     expectLoadsOrChangesNothing ({ "at the limit", atLimit, true });
-    expectLoadsOrChangesNothing ({ "one byte past it", stateWith (R"(<X pad=")" + std::string (padding + 1, 'p') + R"("/>)"), false });
+    expectLoadsOrChangesNothing ({ "one byte past it", padded (std::string (room + 1, 'p')), false });
+    expectLoadsOrChangesNothing ({ "saved, past it", padded (repeated ("\xc3\xa9", (int) room / 3)), false });
+
+    kx::ShellProcessor processor;
+    auto const block = blockFor (atLimit);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (saved, block);
 }
 
 // The text's last byte is the first of a two-byte sequence and nothing follows it, not even the
