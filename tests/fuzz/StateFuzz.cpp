@@ -3,6 +3,10 @@
 // block that is refused must change nothing at all. (What any parameter values do to the sound is
 // the audio target's concern.)
 //
+// The loader alone: one processor per description lives for the whole run, and each input starts
+// from that processor's fresh state, loaded back: building a processor costs more than ten loads
+// and saves.
+//
 // Input: one byte of choices, then the block. Bit 0 of the choices: 0 hands the rest over as the
 // block itself, 1 wraps it as the XML text of a well-formed block (magic, exact length, zero byte),
 // so that mutations of the XML reach the tree. Bit 1: the edition (0) or the full board (1).
@@ -45,6 +49,25 @@ void requireSoundState (kx::ShellProcessor& processor)
     fuzz::require (std::isfinite (processor.editorScale.load()), "the editor's scale a number");
 }
 
+// A processor and the state it had when it was new.
+struct Subject
+{
+    explicit Subject (hostRig::Board board) : processor (hostRig::makeProcessor (board)), fresh (saved (*processor))
+    {
+        load (*processor, fresh);
+        fuzz::require (saved (*processor) == fresh, "a fresh state loads back to the same bytes");
+    }
+
+    std::unique_ptr<kx::ShellProcessor> processor;
+    juce::MemoryBlock fresh;
+};
+
+Subject& subjectFor (hostRig::Board board)
+{
+    static Subject edition (hostRig::Board::edition), full (hostRig::Board::full);
+    return board == hostRig::Board::full ? full : edition;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
@@ -54,20 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     auto const rest = in.bytes (size);
     auto const block = (choices & 1) != 0 ? stateBlock::around (rest.getData(), rest.getSize()) : rest;
 
-    auto processor = hostRig::makeProcessor ((choices & 2) != 0 ? hostRig::Board::full : hostRig::Board::edition);
+    auto& subject = subjectFor ((choices & 2) != 0 ? hostRig::Board::full : hostRig::Board::edition);
+    auto& processor = *subject.processor;
+    processor.editorScale = 0.0;   // as no editor was ever open; a fresh state holds no scale to load
+    load (processor, subject.fresh);
 
-    auto const before = saved (*processor);
-    auto const generation = processor->stateGeneration.load();
-    load (*processor, block);
-    requireSoundState (*processor);
+    auto const generation = processor.stateGeneration.load();
+    load (processor, block);
+    requireSoundState (processor);
 
-    auto const first = saved (*processor);
-    if (processor->stateGeneration.load() == generation)
-        fuzz::require (first == before, "a refused block changes nothing");
+    auto const first = saved (processor);
+    if (processor.stateGeneration.load() == generation)
+        fuzz::require (first == subject.fresh, "a refused block changes nothing");
 
-    load (*processor, first);
-    requireSoundState (*processor);
-    if (auto const second = saved (*processor); second != first)
+    load (processor, first);
+    requireSoundState (processor);
+    if (auto const second = saved (processor); second != first)
     {
         std::fprintf (stderr, "saved:    %s\nreloaded: %s\n", textOf (first).toRawUTF8(), textOf (second).toRawUTF8());
         fuzz::require (false, "a saved state loads back to the same bytes");

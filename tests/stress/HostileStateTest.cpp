@@ -61,12 +61,14 @@ struct TextCase
 };
 
 // Loads each text into a processor whose face text is "before" and whose chMix is its default of
-// 45: a refused text changes neither, nor raises the state generation.
+// 45: a refused text changes nothing that a save would hold, nor raises the state generation.
 void expectLoadsOrChangesNothing (TextCase const& c)
 {
     SCOPED_TRACE (c.what);
     kx::ShellProcessor processor;
     processor.setFaceStoredText ("before");
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
 
     auto const block = blockFor (c.text);
     processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -74,6 +76,8 @@ void expectLoadsOrChangesNothing (TextCase const& c)
     EXPECT_EQ (processor.stateGeneration.load(), c.loads ? 1 : 0);
     EXPECT_EQ (plain (processor, "chMix"), c.loads ? 10.0f : 45.0f);
     EXPECT_EQ (processor.faceStoredText(), c.loads ? "after" : "before");
+    processor.getStateInformation (after);
+    EXPECT_EQ (after == before, ! c.loads);
 }
 
 TEST (HostileState, ValuesThatAreNoNumberKeepTheCurrentOnesAndInfinitiesAreHeldInRange)
