@@ -7,6 +7,7 @@
 // string). After each message the audio thread's work for one short block and a display tick run.
 
 #include "FuzzInput.h"
+#include "PageLines.h"
 #include "PageView.h"
 #include "Promises.h"
 
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     fuzz::PageView view;
     {
         kx::Bridge bridge (*processor, view);
-        juce::StringArray lines;
-        lines.addLines (juce::String::fromUTF8 (static_cast<char const*> (rest.getData()), (int) rest.getSize()));
+        auto const lines = fuzz::pageLines (rest);
 
         int t = 0;
         for (auto const& line : lines)

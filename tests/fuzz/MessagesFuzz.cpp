@@ -1,17 +1,19 @@
 // The bridge's handling of the page's messages alone, without audio, so that the fuzzer gets
 // through thousands of inputs a second: whatever the page sends, the bridge acts on good messages,
 // ignores the rest, keeps every parameter a number in its range, asks only for sane editor sizes,
-// sends only valid records and leaves no gesture open. (The bridge target runs the same messages
-// with audio between them.)
+// answers "ready" only with records of finite numbers, the last of them read back as JSON, and
+// leaves no gesture open. (The bridge target runs the same messages with audio and a display tick
+// after each, and reads every record back.)
 //
-// One processor per description lives for the whole run; each input starts from its fresh state,
-// loaded back, with a bridge of its own.
+// One processor per description lives for the whole run; each input starts from its parameters'
+// defaults, with a bridge of its own.
 //
 // Input: as for the bridge target: one byte choosing the description (bit 0: the edition or the
 // full board); the rest is lines, each handed to the bridge as one message (its JSON when it
-// parses, else the line as a string). A display tick follows the last.
+// parses, else the line as a string).
 
 #include "FuzzInput.h"
+#include "PageLines.h"
 #include "PageView.h"
 #include "Promises.h"
 
@@ -23,21 +25,23 @@
 namespace
 {
 
+// A processor whose parameters go back to their defaults and whose face text is emptied before
+// every input: all that the page's messages change on it, but for what the engine keeps of its
+// own messages.
 struct Subject
 {
-    explicit Subject (hostRig::Board board) : processor (hostRig::makeProcessor (board))
-    {
-        processor->getStateInformation (fresh);
-    }
+    explicit Subject (hostRig::Board board) : processor (hostRig::makeProcessor (board)), ranges (*processor) {}
 
     void reset()
     {
-        processor->editorScale = 0.0;
-        processor->setStateInformation (fresh.getData(), (int) fresh.getSize());
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        processor->setFaceStoredText ({});
     }
 
     std::unique_ptr<kx::ShellProcessor> processor;
-    juce::MemoryBlock fresh;
+    fuzz::ParameterRanges ranges;
 };
 
 Subject& subjectFor (hostRig::Board board)
@@ -58,19 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     subject.reset();
     auto& processor = *subject.processor;
 
-    fuzz::PageView view;
+    fuzz::PageView view (false);
     kx::Bridge bridge (processor, view);
-    juce::StringArray lines;
-    lines.addLines (juce::String::fromUTF8 (static_cast<char const*> (rest.getData()), (int) rest.getSize()));
+    auto const lines = fuzz::pageLines (rest);
 
     for (auto const& line : lines)
     {
         auto const parsed = juce::JSON::parse (line);
         bridge.receive (parsed.isVoid() ? juce::var (line) : parsed);
-        fuzz::requireParametersInRange (processor);
+        subject.ranges.require();
     }
 
-    bridge.tick();
+    view.requireLastAsJson();
     bridge.endGestures();
     fuzz::require (bridge.openGestures().isEmpty(), "no gesture left open");
     return 0;
