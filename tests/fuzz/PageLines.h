@@ -2,15 +2,50 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fuzz
 {
 
+// How deep arrays and objects nest in a line of JSON (strings skipped).
+inline int nestingDepth (juce::String const& line)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+
+    for (auto c : line)
+    {
+        if (inString)
+        {
+            inString = escaped || c != '"';
+            escaped = ! escaped && c == '\\';
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            deepest = std::max (deepest, ++depth);
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return deepest;
+}
+
 // The fuzzer's bytes as the lines of text that a page can send. The web view hands over its
 // scripts' strings as well-formed UTF-8, every ill-formed sequence already replaced by U+FFFD, so
 // the same is done here: the framework's string functions read past the end of a text with a
 // broken sequence at its end, which no page can send.
+//
+// Lines nested deeper than `maxNesting` are left out. The framework parses a message before the
+// bridge sees it, recursing once per level, and runs out of stack some thousands of levels down;
+// the face's own messages nest three deep, and no other page is shown.
 inline juce::StringArray pageLines (juce::MemoryBlock const& bytes)
 {
     constexpr std::uint32_t smallest[] { 0, 0x80, 0x800, 0x10000 };   // by number of extra bytes
@@ -38,8 +73,10 @@ inline juce::StringArray pageLines (juce::MemoryBlock const& bytes)
         i += wellFormed ? (size_t) extra + 1 : 1;
     }
 
+    constexpr int maxNesting = 1000;
     juce::StringArray lines;
     lines.addLines (out.toUTF8());
+    lines.strings.removeIf ([] (juce::String const& line) { return nestingDepth (line) > maxNesting; });
     return lines;
 }
 
