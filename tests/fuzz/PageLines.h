@@ -44,8 +44,9 @@ inline int nestingDepth (juce::String const& line)
 // broken sequence at its end, which no page can send.
 //
 // Lines nested deeper than `maxNesting` are left out. The framework parses a message before the
-// bridge sees it, recursing once per level, and runs out of stack some thousands of levels down;
-// the face's own messages nest three deep, and no other page is shown.
+// bridge sees it, recursing once per level, and runs out of stack some thousands of levels down
+// (and long before, checked stacks make each level slow); the face's own messages nest three
+// deep, and no other page is shown.
 inline juce::StringArray pageLines (juce::MemoryBlock const& bytes)
 {
     constexpr std::uint32_t smallest[] { 0, 0x80, 0x800, 0x10000 };   // by number of extra bytes
@@ -73,7 +74,7 @@ inline juce::StringArray pageLines (juce::MemoryBlock const& bytes)
         i += wellFormed ? (size_t) extra + 1 : 1;
     }
 
-    constexpr int maxNesting = 1000;
+    constexpr int maxNesting = 64;
     juce::StringArray lines;
     lines.addLines (out.toUTF8());
     lines.strings.removeIf ([] (juce::String const& line) { return nestingDepth (line) > maxNesting; });
