@@ -281,7 +281,7 @@ private:
 };
 
 // XML allows an attribute once per element, and so does the tree, which would read the first of
-// two while writing back both. "base64:" names are properties of their own after the prefix.
+// two while writing back both. The tree reads an attribute "base64:x" as the property x.
 bool eachPropertyOnce (juce::ValueTree const& tree)
 {
     std::vector<juce::String> names;
