@@ -60,6 +60,7 @@ public:
     std::atomic<double> editorScale { 0.0 }; // 0 until an editor stores one
 
     static constexpr int maxFaceTextLength = 8000;
+    static constexpr int maxStateSize = 1 << 20;   // bytes in the largest state loaded; ours < 100 KB
 
 private:
     friend struct ShellProcessorTestAccess;   // lets the tests run the timer's work directly

@@ -7,6 +7,8 @@
 // string). After each message the audio thread's work for one short block and a display tick run.
 
 #include "FuzzInput.h"
+#include "PageLines.h"
+#include "PageView.h"
 #include "Promises.h"
 
 #include "support/HostRig.h"
@@ -14,39 +16,6 @@
 
 #include <cmath>
 #include <memory>
-
-namespace
-{
-
-struct View : kx::BridgeView
-{
-    void emit (juce::Identifier const& eventId, juce::var const& payload) override
-    {
-        fuzz::require (eventId.toString() == "kxState", "only state records go to the page");
-        requireFiniteNumbers (payload);
-        auto const text = juce::JSON::toString (payload, true);
-        fuzz::require (juce::JSON::parse (text).isObject(), "a record is valid JSON");
-    }
-
-    void resizeTo (int width, int height) override
-    {
-        fuzz::require (width > 0 && height > 0 && width < 20000 && height < 20000, "a sane editor size");
-    }
-
-    static void requireFiniteNumbers (juce::var const& v)
-    {
-        if (v.isDouble())
-            fuzz::require (std::isfinite ((double) v), "numbers in a record are finite");
-        if (auto* object = v.getDynamicObject())
-            for (auto const& property : object->getProperties())
-                requireFiniteNumbers (property.value);
-        if (auto* array = v.getArray())
-            for (auto const& item : *array)
-                requireFiniteNumbers (item);
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t size)
 {
@@ -60,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     juce::AudioBuffer<float> buffer (2, n);
     juce::MidiBuffer midi;
 
-    View view;
+    fuzz::PageView view;
     {
         kx::Bridge bridge (*processor, view);
-        juce::StringArray lines;
-        lines.addLines (juce::String::fromUTF8 (static_cast<char const*> (rest.getData()), (int) rest.getSize()));
+        auto const lines = fuzz::pageLines (rest);
 
         int t = 0;
         for (auto const& line : lines)

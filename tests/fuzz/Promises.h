@@ -2,9 +2,12 @@
 
 #include "Shared/vst3/KxShell.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace fuzz
 {
@@ -19,17 +22,45 @@ inline void require (bool holds, char const* promise)
     }
 }
 
-// Whatever reached the processor, each parameter holds a number within its range.
+// Whatever reached the processor, each parameter holds a number within its range. The parameters'
+// values are looked up once, for targets that check after every message.
+class ParameterRanges
+{
+public:
+    explicit ParameterRanges (kx::ShellProcessor& processor)
+    {
+        for (auto const& param : processor.description().params)
+        {
+            auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
+            auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
+            ranges.push_back ({ processor.parameters().getRawParameterValue (param.id), bottom, top,
+                                "every parameter a number in its range: " + param.id.toStdString() });
+        }
+    }
+
+    void require() const
+    {
+        for (auto const& range : ranges)
+        {
+            auto const value = range.value->load();
+            fuzz::require (std::isfinite (value) && value >= range.bottom && value <= range.top, range.promise.c_str());
+        }
+    }
+
+private:
+    struct Range
+    {
+        std::atomic<float> const* value;
+        float bottom, top;
+        std::string promise;
+    };
+
+    std::vector<Range> ranges;
+};
+
 inline void requireParametersInRange (kx::ShellProcessor& processor)
 {
-    for (auto const& param : processor.description().params)
-    {
-        auto const value = processor.parameters().getRawParameterValue (param.id)->load();
-        auto const top = param.isChoice() ? (float) (param.choices.size() - 1) : param.isSwitch() ? 1.0f : param.max;
-        auto const bottom = param.isChoice() || param.isSwitch() ? 0.0f : param.min;
-        require (std::isfinite (value) && value >= bottom && value <= top,
-                 ("every parameter a number in its range: " + param.id).toRawUTF8());
-    }
+    ParameterRanges (processor).require();
 }
 
 } // namespace fuzz

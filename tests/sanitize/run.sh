@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The checked builds, each in a tree of its own beside `build`:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer over every native test program, the
-#               editor's end-to-end test among them (on a virtual display), and the three fuzz
-#               targets, each for a short run over its seed corpus
+#               editor's end-to-end test among them (on a virtual display), and the four fuzz
+#               targets, each for a short run over its seed corpus with its dictionary
 #   build-tsan  ThreadSanitizer over the test that plays audio while the message thread works
 # JUCE is compiled inside each tree with the same checks. Both trees use clang, for libFuzzer.
 #
 #   tests/sanitize/run.sh                     everything above (./test runs this)
-#   tests/sanitize/run.sh fuzz NAME SECONDS   one fuzz target (state, bridge or audio) for longer
+#   tests/sanitize/run.sh fuzz NAME SECONDS   one fuzz target (state, messages, bridge or audio) for longer
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -21,8 +21,15 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressi
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitize/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-fuzz_seconds=${KX_FUZZ_SECONDS:-25}
-fuzz_targets=(state bridge audio)
+# The fuzz targets, the seconds each gets in a full run (KX_FUZZ_SECONDS sets one time for all),
+# its longest input, its dictionary and the seeds it starts from. The parsers' targets (state,
+# messages) get through thousands of inputs a second and most of the time; the longest inputs
+# hold the seeds that once crashed the state loader.
+fuzz_targets=(state messages bridge audio)
+declare -A fuzz_time=([state]=75 [messages]=60 [bridge]=40 [audio]=40)
+declare -A fuzz_max_len=([state]=262144 [messages]=65536 [bridge]=65536 [audio]=16384)
+declare -A fuzz_dict=([state]=xml [messages]=json [bridge]=json)
+declare -A fuzz_seeds=([state]=state [messages]=bridge [bridge]=bridge [audio]=audio)
 asan_tests=(shell frame board edition editor render stress threads)
 
 configure() {
@@ -48,13 +55,16 @@ build() {
 fuzz() {
   local name=$1 seconds=$2
   local corpus="build-asan/fuzz/$name"
+  local dict=()
+  [[ -n ${fuzz_dict[$name]:-} ]] && dict=(-dict="$root/tests/fuzz/${fuzz_dict[$name]}.dict")
   mkdir -p "$corpus"
   echo "sanitize: fuzzing $name for ${seconds}s" >&2
   (cd build-asan/fuzz && "$root/build-asan/tests/fuzz/kx-fuzz-$name" -max_total_time="$seconds" \
-     -timeout=20 -rss_limit_mb=4096 -max_len=16384 -print_final_stats=1 -artifact_prefix="$name-" \
-     "$name" "$root/tests/fuzz/corpus/$name" >"$name.log" 2>&1) \
+     -timeout=20 -rss_limit_mb=4096 -max_len="${fuzz_max_len[$name]}" "${dict[@]}" -print_final_stats=1 \
+     -artifact_prefix="$name-" "$name" "$root/tests/fuzz/corpus/${fuzz_seeds[$name]}" >"$name.log" 2>&1) \
     || { tail -60 "build-asan/fuzz/$name.log" >&2; return 1; }
-  grep -h "stat::number_of_executed_units\|stat::new_units_added" "build-asan/fuzz/$name.log" | sed 's/^/  /' >&2
+  grep -h "stat::number_of_executed_units\|stat::average_exec_per_sec\|stat::new_units_added" "build-asan/fuzz/$name.log" \
+    | sed 's/^/  /' >&2
 }
 
 if [[ ${1:-} == fuzz ]]; then
@@ -83,7 +93,7 @@ ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/e2e/kx-tests-e2e --gtest_brief=1 >build-asan/e2e.log 2>&1 \
   || { tail -60 build-asan/e2e.log >&2; status=1; }
 for name in "${fuzz_targets[@]}"; do
-  fuzz "$name" "$fuzz_seconds" || status=1
+  fuzz "$name" "${KX_FUZZ_SECONDS:-${fuzz_time[$name]}}" || status=1
 done
 
 configure build-tsan -DKX_SANITIZE=thread

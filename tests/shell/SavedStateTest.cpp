@@ -224,7 +224,29 @@ TEST_F (SavedState, ValuesOutsideTheRangeAreLimited)
 
     EXPECT_EQ (plain (processor, "chMix"), 100.0f);
     EXPECT_EQ (plain (processor, "vbRise"), 0.0f);
-    EXPECT_EQ (plain (processor, "trDepth"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "trDepth"), 60.0f);   // no number: kept, as if it had no child
+}
+
+// The framework writes every character outside a plain set as a reference; all of them come back.
+TEST_F (SavedState, FaceTextOfAnyCharactersRoundTrips)
+{
+    juce::String text;
+
+    for (juce::juce_wchar c = 1; c < 0x80; ++c)
+        text += juce::String::charToString (c);
+
+    for (juce::juce_wchar c : { 0xa0, 0xe9, 0x7ff, 0x800, 0xd800, 0xfffe, 0xffff, 0x10000, 0x1f3b8, 0x10ffff })
+        text += juce::String::charToString (c);
+
+    text += "]]> <!-- --> <?x?> &amp; &#0; <!DOCTYPE x>";
+    processor.setFaceStoredText (text);
+    auto const b = save();
+
+    processor.setFaceStoredText ("other");
+    load (b);
+    EXPECT_EQ (processor.faceStoredText(), text);
+    EXPECT_EQ (processor.stateGeneration.load(), 1);
+    EXPECT_EQ (save(), b);
 }
 
 TEST_F (SavedState, FaceTextIsCutTo8000CodePoints)
