@@ -37,7 +37,7 @@ juce::int64 tailLength (double seconds, double sampleRate)
 }
 
 // The processor refuses larger state blocks, so no more than this is ever read.
-constexpr size_t maxStateBytes = 1 << 20;
+constexpr auto maxStateBytes = (size_t) kx::ShellProcessor::maxStateSize;
 
 // Returns the error line, or an empty text.
 juce::String loadState (kx::ShellProcessor& processor, juce::String const& path)
