@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -83,6 +84,15 @@ inline Signal noise (int n, double amp = 0.5, unsigned seed = 1)
         v = (float) (amp * ((seed >> 8) / 8388608.0 - 1.0));
     }
     return s;
+}
+
+// The largest magnitude in a signal; infinite when a sample is not finite, so no bound holds.
+inline float peakOf (Signal const& s)
+{
+    float peak = 0.0f;
+    for (float y : s)
+        peak = std::isfinite (y) ? std::max (peak, std::abs (y)) : std::numeric_limits<float>::infinity();
+    return peak;
 }
 
 inline double rms (Signal const& s, size_t from)

@@ -207,14 +207,8 @@ TEST (Phaser, FeedbackAt95PercentWithLoudInputStaysUnderThreeTimesFullScale)
         auto const out = rig.play ({ sine (c.hz, 48000, 1.0), sine (c.hz, 48000, -1.0, 7) });
         for (auto const* side : { &out.L, &out.R })
         {
-            float peak = 0.0f;
-            for (float y : *side)
-            {
-                ASSERT_TRUE (std::isfinite (y));
-                peak = std::max (peak, std::abs (y));
-            }
-            EXPECT_GT (peak, 2.5f) << c.feedback;
-            EXPECT_LT (peak, 3.0f) << c.feedback;
+            EXPECT_GT (peakOf (*side), 2.5f) << c.feedback;
+            EXPECT_LT (peakOf (*side), 3.0f) << c.feedback;
         }
     }
 }
