@@ -58,32 +58,10 @@ juce::File ShellEditor::webDataFolder()
 }
 
 ShellEditor::ShellEditor (ShellProcessor& processorToShow)
-    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
+    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow), webMissing (! webViewAvailable())
 {
     // Read before anything resizes the editor: every resize stores a scale.
     auto const storedScale = processor.editorScale.load();
-
-    auto const folder = webDataFolder();
-    folder.createDirectory();   // without it the web view uses the platform's own folder
-
-    if (webViewAvailable())
-    {
-        auto const& description = processor.description();
-        auto const options =
-            juce::WebBrowserComponent::Options()
-                .withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
-                .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2()
-                                             .withUserDataFolder (folder)
-                                             .withBackgroundColour (juce::Colour (backgroundColour)))
-                .withNativeIntegrationEnabled()
-                .withKeepPageLoadedWhenBrowserIsHidden()
-                .withResourceProvider ([&description] (juce::String const& path)
-                                       { return findWebResource (description, path); })
-                .withEventListener ("kx", [this] (juce::var const& message) { bridge.receive (message); });
-
-        web = std::make_unique<FaceView> (options);
-        addAndMakeVisible (*web);
-    }
 
     auto const width = processor.description().editorWidth;
     auto const height = processor.description().editorHeight;
@@ -100,10 +78,47 @@ ShellEditor::ShellEditor (ShellProcessor& processorToShow)
     auto const size = editorSizing::scaledSize (width, height, editorSizing::opening (storedScale, userArea, width, height));
     setSize (size.x, size.y);
 
-    if (web != nullptr)
-        web->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
-
     startTimer (33);
+}
+
+void ShellEditor::parentHierarchyChanged()
+{
+    openFaceOnceShown();
+}
+
+void ShellEditor::visibilityChanged()
+{
+    openFaceOnceShown();
+}
+
+// The web view starts its engine's processes as it is made, so it is made only once the editor is
+// on screen: a host (or the LV2 helper that writes the plug-in's description) may make an editor
+// just to ask about it, and must not pay for a web engine, or need a display, for that.
+void ShellEditor::openFaceOnceShown()
+{
+    if (web != nullptr || webMissing || ! isShowing())
+        return;
+
+    auto const folder = webDataFolder();
+    folder.createDirectory();   // without it the web view uses the platform's own folder
+
+    auto const& description = processor.description();
+    auto const options =
+        juce::WebBrowserComponent::Options()
+            .withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
+            .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2()
+                                         .withUserDataFolder (folder)
+                                         .withBackgroundColour (juce::Colour (backgroundColour)))
+            .withNativeIntegrationEnabled()
+            .withKeepPageLoadedWhenBrowserIsHidden()
+            .withResourceProvider ([&description] (juce::String const& path)
+                                   { return findWebResource (description, path); })
+            .withEventListener ("kx", [this] (juce::var const& message) { bridge.receive (message); });
+
+    web = std::make_unique<FaceView> (options);
+    web->setBounds (getLocalBounds());
+    addAndMakeVisible (*web);
+    web->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
 }
 
 ShellEditor::~ShellEditor()
@@ -117,7 +132,7 @@ void ShellEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
 
-    if (web == nullptr)
+    if (webMissing)
     {
         g.setColour (juce::Colour (0xffb3ab98));
         g.setFont (juce::FontOptions (15.0f));

@@ -23,6 +23,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
     // Builds and emits one state record (a full one with the rarely changing fields).
     void sendState (bool full);
@@ -36,10 +38,12 @@ private:
     void timerCallback() override;
     void emit (juce::Identifier const& eventId, juce::var const& payload) override;
     void resizeTo (int width, int height) override;
+    void openFaceOnceShown();
 
     ShellProcessor& processor;
     Bridge bridge { processor, *this };
-    std::unique_ptr<FaceView> web;   // null where the platform has no web view
+    bool const webMissing;           // the platform has no web view: a message instead
+    std::unique_ptr<FaceView> web;   // made once the editor is first on screen
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellEditor)
 };
