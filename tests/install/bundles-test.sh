@@ -42,12 +42,12 @@ bundles() { as_user env HOME="$home" KX_BUILD_DIR="$build" "$bundles" "$@"; }
 old_copy() { KX_BUILD_DIR="$work/old" HOME="$home" "$bundles" install >/dev/null; }
 # A host with the old LV2 library open while the new one is installed.
 old_copy_loaded() { old_copy && exec 9<"$home/.lv2/$name.lv2/$name.so"; }
-hand_made() {
-  mkdir -p "$home/.vst3/$name.vst3" "$home/.lv2/$name.lv2"
-  echo mine >"$home/.vst3/$name.vst3/notes.txt"
-  echo mine >"$home/.lv2/$name.lv2/notes.txt"
+# A folder of the bundle's name that the user made, without our marker.
+hand_made_folder() { mkdir -p "$1" && echo mine >"$1/notes.txt"; }
+hand_made() { hand_made_folder "$home/.vst3/$name.vst3" && hand_made_folder "$home/.lv2/$name.lv2"; }
+old_copy_and_hand_made_lv2() {
+  old_copy && rm -rf "$home/.lv2/$name.lv2" && hand_made_folder "$home/.lv2/$name.lv2"
 }
-old_copy_and_hand_made_lv2() { old_copy && rm -rf "$home/.lv2/$name.lv2" && hand_made; }
 read_only_folders() { old_copy && chmod a-w "$home/.vst3" "$home/.lv2"; }
 prefix_is_a_file() { echo data >"$case/usr"; }
 lv2_library_not_built() {
@@ -62,7 +62,7 @@ disk_full() { old_copy && limit=64; }   # KiB: the copy of the first library fai
 # (no temporary copy left behind).
 holds() {
   local folder=$1 from=$2 bundle=${2##*/}
-  [[ $(ls -A "$folder") == "$bundle" ]] &&
+  [[ $(ls -A "$folder" 2>/dev/null) == "$bundle" ]] &&
     [[ -f $folder/$bundle/$marker ]] &&
     diff -r --exclude="$marker" "$from" "$folder/$bundle" >/dev/null
 }
@@ -133,7 +133,7 @@ for row in "${cases[@]}"; do
 
   read -ra words <<<"$(trim "$command")"
   (
-    cd "$case"
+    cd "$case" || exit
     if [[ -n $limit ]]; then ulimit -f "$limit"; trap '' XFSZ; fi
     bundles "${words[@]}" >"$case/out" 2>"$case/err"
   )
