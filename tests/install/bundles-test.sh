@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# ./run install and ./run uninstall (tools/install/bundles.sh) against stand-in bundles of the
+# build's shape, each case in a home folder of its own under a temporary folder. As root the
+# commands run as nobody, so that a folder without write access is one.
+#   tests/install/bundles-test.sh PATH-OF-kx-exchange-paths
+set -uo pipefail
+bundles=$(cd "$(dirname "$0")/../../tools/install" && pwd)/bundles.sh
+exchange=${1:?usage: bundles-test.sh PATH-OF-kx-exchange-paths}
+name="Lumenor Tandrel Lite"
+marker=.installed-by-run-install
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+
+# A build's two bundles. Every file names the build it came from, each build has a file of its
+# own (so a merge of old and new shows), and the libraries are larger than the file size limit
+# the "disk full" case sets.
+make_build() {
+  local vst3="$1/plugins/$name.vst3" lv2="$1/plugins/$name.lv2"
+  mkdir -p "$vst3/Contents/$(uname -m)-linux" "$vst3/Contents/Resources" "$lv2" "$1/tools"
+  for library in "$vst3/Contents/$(uname -m)-linux/$name.so" "$lv2/$name.so"; do
+    { echo "$2 library"; head -c 262144 /dev/zero; } >"$library"
+  done
+  echo "{ \"build\": \"$2\" }" >"$vst3/Contents/Resources/moduleinfo.json"
+  for ttl in manifest dsp ui "$2-only"; do echo "# $2" >"$lv2/$ttl.ttl"; done
+  cp "$exchange" "$1/tools/kx-exchange-paths"
+}
+make_build "$work/new" new
+make_build "$work/old" old
+
+as_user() {
+  if [[ $(id -u) -eq 0 ]]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+bundles() { as_user env HOME="$home" KX_BUILD_DIR="$build" "$bundles" "$@"; }
+
+# --- what a case starts from ---------------------------------------------------------------------
+old_copy() { KX_BUILD_DIR="$work/old" HOME="$home" "$bundles" install >/dev/null; }
+# A host with the old LV2 library open while the new one is installed.
+old_copy_loaded() { old_copy && exec 9<"$home/.lv2/$name.lv2/$name.so"; }
+# A folder of the bundle's name that the user made, without our marker.
+hand_made_folder() { mkdir -p "$1" && echo mine >"$1/notes.txt"; }
+hand_made() { hand_made_folder "$home/.vst3/$name.vst3" && hand_made_folder "$home/.lv2/$name.lv2"; }
+old_copy_and_hand_made_lv2() {
+  old_copy && rm -rf "$home/.lv2/$name.lv2" && hand_made_folder "$home/.lv2/$name.lv2"
+}
+read_only_folders() { old_copy && chmod a-w "$home/.vst3" "$home/.lv2"; }
+prefix_is_a_file() { echo data >"$case/usr"; }
+lv2_library_not_built() {
+  build=$case/build
+  cp -R "$work/new" "$build"
+  rm "$build/plugins/$name.lv2/$name.so"
+}
+disk_full() { old_copy && limit=64; }   # KiB: the copy of the first library fails midway
+
+# --- what must hold afterwards -------------------------------------------------------------------
+# FOLDER holds the bundle made from BUILD-BUNDLE, file for file with our marker, and nothing else
+# (no temporary copy left behind).
+holds() {
+  local folder=$1 from=$2 bundle=${2##*/}
+  [[ $(ls -A "$folder" 2>/dev/null) == "$bundle" ]] &&
+    [[ -f $folder/$bundle/$marker ]] &&
+    diff -r --exclude="$marker" "$from" "$folder/$bundle" >/dev/null
+}
+installed() {   # BUILD VST3-FOLDER LV2-FOLDER
+  holds "$2" "$1/plugins/$name.vst3" && holds "$3" "$1/plugins/$name.lv2"
+}
+new_at_home() { installed "$work/new" "$home/.vst3" "$home/.lv2"; }
+old_at_home() { installed "$work/old" "$home/.vst3" "$home/.lv2"; }
+# The host that had the old library open still reads the old one.
+loaded_library_still_old() { local line; read -r line <&9 && exec 9<&- && [[ $line == "old library" ]]; }
+new_under_prefix_only() {
+  installed "$work/new" "$case/usr/lib/vst3" "$case/usr/lib/lv2" && [[ ! -e $home/.vst3 && ! -e $home/.lv2 ]]
+}
+folders_left_empty() { [[ -d $home/.vst3 && -d $home/.lv2 && -z $(ls -A "$home/.vst3") && -z $(ls -A "$home/.lv2") ]]; }
+vst3_removed_hand_made_lv2_kept() {
+  [[ -d $home/.vst3 && -z $(ls -A "$home/.vst3") ]] &&
+    [[ $(ls -A "$home/.lv2/$name.lv2") == notes.txt && $(ls -A "$home/.lv2") == "$name.lv2" ]]
+}
+hand_made_kept() {
+  [[ $(ls -A "$home/.vst3/$name.vst3") == notes.txt && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]] &&
+    [[ $(ls -A "$home/.vst3") == "$name.vst3" && $(ls -A "$home/.lv2") == "$name.lv2" ]]
+}
+prefix_file_unchanged() { [[ -f $case/usr && $(cat "$case/usr") == data ]]; }
+nothing_installed() { [[ ! -e $home/.vst3/$name.vst3 && ! -e $home/.lv2/$name.lv2 ]]; }
+
+# --- the cases -----------------------------------------------------------------------------------
+# The line is one the command must print (on stdout when it succeeds; as its only stderr line when
+# it fails); $home and $case are the case's home and own folder, and the command runs in $case.
+#  case                                 | starts from               | command          | exit | line                                                                  | then
+cases=(
+  "fresh install                        | :                         | install          | 0 | installed VST3: \$home/.vst3/\$name.vst3                               | new_at_home"
+  "reinstall over an older copy         | old_copy_loaded           | install          | 0 | installed LV2: \$home/.lv2/\$name.lv2 (replaced an older copy)         | new_at_home && loaded_library_still_old"
+  "--prefix, relative to the caller     | :                         | install --prefix usr | 0 | installed LV2: \$case/usr/lib/lv2/\$name.lv2                      | new_under_prefix_only"
+  "uninstall                            | old_copy                  | uninstall        | 0 | removed VST3: \$home/.vst3/\$name.vst3                                 | folders_left_empty"
+  "uninstall with nothing installed     | :                         | uninstall        | 0 | nothing to remove for LV2: \$home/.lv2/\$name.lv2 does not exist      | nothing_installed"
+  "uninstall keeps a hand-made folder   | old_copy_and_hand_made_lv2 | uninstall       | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_hand_made_lv2_kept"
+  "install over a hand-made folder      | hand_made                 | install          | 1 | install: \$home/.vst3/\$name.vst3 was not installed by ./run install; move it away first | hand_made_kept"
+  "target folder without write access   | read_only_folders         | install          | 1 | install: no write access to \$home/.vst3                               | old_at_home"
+  "prefix that is a file                | prefix_is_a_file          | install --prefix usr | 1 | install: --prefix \$case/usr is not a folder                      | prefix_file_unchanged && nothing_installed"
+  "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/\$name.lv2/\$name.so (cmake --build build --target kx_plugins) | nothing_installed"
+  "disk full while copying              | disk_full                 | install          | 1 | install: cannot copy to \$home/.vst3/\$name.vst3: File too large     | old_at_home"
+  "--prefix without a folder            | :                         | install --prefix | 2 | usage: ./run install|uninstall [--prefix DIR | --system]             | nothing_installed"
+)
+
+trim() { local s=${1#"${1%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
+
+failures=0
+number=0
+for row in "${cases[@]}"; do
+  # The usage line holds "|" itself, so the line is what lies between the fourth and the last.
+  IFS='|' read -r title before command status _ <<<"$row"
+  line=${row#*|*|*|*|}
+  line=$(trim "${line%|*}")
+  after=$(trim "${row##*|}")
+  title=$(trim "$title")
+  number=$((number + 1))
+  case=$work/case-$number
+  home=$case/home
+  build=$work/new
+  limit=""
+  mkdir -p "$home"
+  if ! eval "$(trim "$before")"; then
+    echo "FAIL $title: its starting point could not be made"
+    failures=$((failures + 1))
+    continue
+  fi
+  [[ $(id -u) -ne 0 ]] || chown -R nobody:nogroup "$case"
+
+  read -ra words <<<"$(trim "$command")"
+  (
+    cd "$case" || exit
+    if [[ -n $limit ]]; then ulimit -f "$limit"; trap '' XFSZ; fi
+    bundles "${words[@]}" >"$case/out" 2>"$case/err"
+  )
+  got=$?
+  eval "expected=\"$line\""
+  why=""
+  if [[ $got -ne $(trim "$status") ]]; then
+    why="exit status $got, expected $(trim "$status")"
+  elif [[ $got -eq 0 ]] && ! grep -qxF -- "$expected" "$case/out"; then
+    why="no line \"$expected\""
+  elif [[ $got -eq 0 && -s $case/err ]]; then
+    why="wrote to stderr"
+  elif [[ $got -ne 0 && $(cat "$case/err") != "$expected" ]]; then
+    why="stderr is not the one line \"$expected\""
+  elif ! eval "$after"; then
+    why="afterwards not: $after"
+  fi
+  if [[ -n $why ]]; then
+    echo "FAIL $title: $why"
+    sed 's/^/    out: /' "$case/out"
+    sed 's/^/    err: /' "$case/err"
+    failures=$((failures + 1))
+  else
+    echo "ok   $title"
+  fi
+done
+exit $((failures > 0))
