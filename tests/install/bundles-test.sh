@@ -17,7 +17,7 @@ chmod 755 "$work"
 # own (so a merge of old and new shows), and the libraries are larger than the file size limit
 # the "disk full" case sets.
 make_build() {
-  local vst3="$1/plugins/$name.vst3" lv2="$1/plugins/$name.lv2"
+  local vst3="$1/plugins/vst3/$name.vst3" lv2="$1/plugins/lv2/$name.lv2"
   mkdir -p "$vst3/Contents/$(uname -m)-linux" "$vst3/Contents/Resources" "$lv2" "$1/tools"
   for library in "$vst3/Contents/$(uname -m)-linux/$name.so" "$lv2/$name.so"; do
     { echo "$2 library"; head -c 262144 /dev/zero; } >"$library"
@@ -53,7 +53,7 @@ prefix_is_a_file() { echo data >"$case/usr"; }
 lv2_library_not_built() {
   build=$case/build
   cp -R "$work/new" "$build"
-  rm "$build/plugins/$name.lv2/$name.so"
+  rm "$build/plugins/lv2/$name.lv2/$name.so"
 }
 disk_full() { old_copy && limit=64; }   # KiB: the copy of the first library fails midway
 
@@ -67,7 +67,7 @@ holds() {
     diff -r --exclude="$marker" "$from" "$folder/$bundle" >/dev/null
 }
 installed() {   # BUILD VST3-FOLDER LV2-FOLDER
-  holds "$2" "$1/plugins/$name.vst3" && holds "$3" "$1/plugins/$name.lv2"
+  holds "$2" "$1/plugins/vst3/$name.vst3" && holds "$3" "$1/plugins/lv2/$name.lv2"
 }
 new_at_home() { installed "$work/new" "$home/.vst3" "$home/.lv2"; }
 old_at_home() { installed "$work/old" "$home/.vst3" "$home/.lv2"; }
@@ -102,7 +102,7 @@ cases=(
   "install over a hand-made folder      | hand_made                 | install          | 1 | install: \$home/.vst3/\$name.vst3 was not installed by ./run install; move it away first | hand_made_kept"
   "target folder without write access   | read_only_folders         | install          | 1 | install: no write access to \$home/.vst3                               | old_at_home"
   "prefix that is a file                | prefix_is_a_file          | install --prefix usr | 1 | install: --prefix \$case/usr is not a folder                      | prefix_file_unchanged && nothing_installed"
-  "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/\$name.lv2/\$name.so (cmake --build build --target kx_plugins) | nothing_installed"
+  "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/lv2/\$name.lv2/\$name.so (cmake --build build --target kx_plugins) | nothing_installed"
   "disk full while copying              | disk_full                 | install          | 1 | install: cannot copy to \$home/.vst3/\$name.vst3: File too large     | old_at_home"
   "--prefix without a folder            | :                         | install --prefix | 2 | usage: ./run install|uninstall [--prefix DIR | --system]             | nothing_installed"
 )

@@ -61,7 +61,7 @@ else
 fi
 
 kinds=(VST3 LV2)
-declare -A source=([VST3]="$build/plugins/$name.vst3" [LV2]="$build/plugins/$name.lv2")
+declare -A source=([VST3]="$build/plugins/vst3/$name.vst3" [LV2]="$build/plugins/lv2/$name.lv2")
 declare -A target=([VST3]="$vst3_folder/$name.vst3" [LV2]="$lv2_folder/$name.lv2")
 # The files without which a bundle is not a whole build.
 declare -A needs=([VST3]="Contents/$(uname -m)-linux/$name.so" [LV2]="$name.so|manifest.ttl")
