@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fetches JUCE 8's module sources from Debian 13's architecture-independent package
-# `juce-modules-source-data` and unpacks them into DEST (default build/_deps/juce).
+# `juce-modules-source-data`, unpacks them into DEST (default build/_deps/juce) and applies our
+# fixes to them (tools/juce-patches, each saying what it mends). The package is kept beside DEST,
+# so that a changed set of fixes is applied to fresh sources without fetching again.
 #
 # apt runs with a private state folder, so the machine's own apt lists are left alone; it reuses
 # the Debian mirror the machine is already configured with, and checks the package against the
@@ -9,7 +11,32 @@ set -euo pipefail
 
 dest=${1:-build/_deps/juce}
 stamp="$dest/.version"
-if [[ -s $stamp && -d $dest/usr/share/juce/modules/juce_core ]]; then
+patches=("$(cd "$(dirname "$0")" && pwd)"/juce-patches/*.patch)
+patched="$dest/.patches"
+fixes=$(cat "${patches[@]}" | sha256sum | cut -d' ' -f1)
+if [[ -s $stamp && -d $dest/usr/share/juce/modules/juce_core && $(cat "$patched" 2>/dev/null) == "$fixes" ]]; then
+  exit 0
+fi
+kept="$dest.deb"
+
+# Unpacks the kept package into DEST and applies the fixes; the stamps are written last, so an
+# interrupted run starts again from the package.
+unpack() {
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  dpkg-deb -x "$kept" "$dest"
+  local p
+  for p in "${patches[@]}"; do
+    patch -s -p1 -d "$dest/usr/share/juce/modules" <"$p" \
+      || { echo "fetch-juce: $(basename "$p") does not apply to this JUCE" >&2; exit 1; }
+  done
+  dpkg-deb -f "$kept" Version >"$stamp"
+  echo "$fixes" >"$patched"
+  echo "fetch-juce: JUCE modules $(cat "$stamp") unpacked into $dest, with ${#patches[@]} fixes" >&2
+}
+
+if [[ -s $kept ]]; then
+  unpack
   exit 0
 fi
 
@@ -56,11 +83,7 @@ apt_opts=(-o "Dir::Etc::sourcelist=$state/trixie.sources" -o "Dir::Etc::sourcepa
 echo "fetch-juce: reading Debian 13's package index from the configured mirror" >&2
 apt-get "${apt_opts[@]}" -q update >"$state/update.log" 2>&1 || { cat "$state/update.log" >&2; exit 1; }
 ( cd "$state/dl" && apt-get "${apt_opts[@]}" -q download juce-modules-source-data ) >&2
-deb=$(ls "$state"/dl/juce-modules-source-data_*.deb)
-
-rm -rf "$dest"
-mkdir -p "$dest"
-dpkg-deb -x "$deb" "$dest"
-version=$(dpkg-deb -f "$deb" Version)
-echo "$version" >"$stamp"
-echo "fetch-juce: JUCE modules $version unpacked into $dest" >&2
+mkdir -p "$(dirname "$kept")"
+mv "$(ls "$state"/dl/juce-modules-source-data_*.deb)" "$kept.part"
+mv "$kept.part" "$kept"
+unpack

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_dir=${KX_BUILD_DIR:-build}
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config              # toolchain
+  g++ cmake ninja-build ccache pkg-config patch        # toolchain; patch applies our fixes to JUCE
   clang-14 libclang-rt-14-dev                          # the checked builds: sanitizers, libFuzzer
   libgtest-dev libbenchmark-dev                        # tests and benchmarks
   libasound2-dev libfreetype-dev libfontconfig1-dev    # JUCE: audio devices, fonts

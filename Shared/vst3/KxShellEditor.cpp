@@ -1,5 +1,6 @@
 #include "KxShellEditor.h"
 
+#include "KxBrokenPipes.h"
 #include "KxEditorSizing.h"
 #include "KxResourceProvider.h"
 
@@ -98,6 +99,8 @@ void ShellEditor::openFaceOnceShown()
 {
     if (web != nullptr || webMissing || ! isShowing())
         return;
+
+    ignoreBrokenPipes();
 
     auto const folder = webDataFolder();
     folder.createDirectory();   // without it the web view uses the platform's own folder

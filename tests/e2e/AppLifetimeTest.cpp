@@ -184,6 +184,30 @@ TEST_P (ApplicationStopped, LeavesNoProcessBehind)
 INSTANTIATE_TEST_SUITE_P (Signals, ApplicationStopped, testing::Values (SIGTERM, SIGINT, SIGKILL),
                           [] (testing::TestParamInfo<int> const& info) { return std::string (sigabbrev_np (info.param)); });
 
+// The web view's child dies under the open face (a crash of the web engine, a user's kill): the
+// application must neither die with it (a write to the dead child's pipe) nor hang when it quits
+// (its reader thread used to spin on the closed pipe, and quitting waited for that thread).
+TEST_F (ApplicationStopped, OutlivesItsWebViewChild)
+{
+    application = startApplication (home);
+    ASSERT_GT (application, 0) << KX_APP_PATH;
+    ASSERT_TRUE (waitUntil ([&] { return faceShown (application); }, faceLimitMs)) << "the face never showed:\n" << log();
+
+    started = e2e::descendantsOf (application);
+    auto const child = std::find_if (started.begin(), started.end(), [] (auto const& p) { return p.name == webViewChildName; });
+    ASSERT_NE (child, started.end()) << "no web view child among: " << describe (started);
+    ASSERT_EQ (kill (child->pid, SIGKILL), 0);
+
+    // A second of records sent to nobody.
+    EXPECT_FALSE (waitUntil ([&] { return waitpid (application, &status, WNOHANG) == application; }, 1000))
+        << "the application died with its web view: status " << status << "\n" << log();
+
+    ASSERT_EQ (kill (application, SIGTERM), 0);
+    reaped = waitUntil ([&] { return waitpid (application, &status, WNOHANG) == application; }, endLimitMs);
+    ASSERT_TRUE (reaped) << "the application hangs on quitting";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << log();
+}
+
 // The web view's child on its own, as the application starts it, with the pipes it is given. It
 // ends once the application's end of its command pipe is closed: already at its start (the
 // application died right after starting it) or while it waits for its first command.
