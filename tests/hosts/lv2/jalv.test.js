@@ -79,25 +79,30 @@ function knobChange(a, b, id) {
   return pa.filter((p, i) => p.some((v, c) => Math.abs(v - pb[i][c]) > 24)).length;
 }
 
-/* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and for its knobs
-   to settle, and returns the window's picture with jalv already ended. */
-async function openFace(settings = {}) {
+/* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
+   `ready(picture)` holds, and returns the window's picture with jalv already ended. */
+async function openFace(settings, what, ready) {
   const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${SYMBOL(id)}=${v}`]);
   const jalv = start('jalv.gtk3', [...args, URI]);
   try {
     await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
-    let last = windowShot();
-    await until('knobs at rest', 20, () => {
-      const now = windowShot(), still = Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
-      last = now;
-      return still;
-    });
-    const settled = screen();
-    return windowShot(settled);
+    let shot = windowShot(screen());
+    await until(what, 20, () => ready((shot = windowShot(screen()))));
+    return shot;
   } finally {
     await stop(jalv);
   }
+}
+
+/* The face as it opens, once its knobs have stopped moving. */
+async function restingFace() {
+  let last = null;
+  return openFace({}, 'knobs at rest', (now) => {
+    const still = last && Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
+    last = now;
+    return still;
+  });
 }
 
 before(async () => {
@@ -125,7 +130,7 @@ after(async () => {
 });
 
 test('jalv.gtk3 shows the face', async () => {
-  const shot = await openFace();
+  const shot = await restingFace();
   assert.ok(faceShown(shot));
   const out = process.env.KX_SCREENSHOT_DIR;
   if (out) {
@@ -135,10 +140,10 @@ test('jalv.gtk3 shows the face', async () => {
 });
 
 test('a parameter set from jalv moves the face\'s knobs, and only those', async () => {
-  const plain = await openFace();
-  const set = await openFace({ chMix: 0, mix: 20 });
-  const area = KNOB * KNOB;
-  assert.ok(knobChange(plain, set, 'chMix') > area / 50, 'the chorus mix knob did not move');
-  assert.ok(knobChange(plain, set, 'mix') > area / 50, 'the mix knob did not move');
-  assert.ok(knobChange(plain, set, 'phMix') < area / 200, 'the phaser mix knob moved');
+  const plain = await restingFace();
+  const moved = (shot, id) => knobChange(plain, shot, id) > KNOB * KNOB / 50;
+  // The value reaches the face with the next record after the plug-in has taken it.
+  const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
+    (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
+  assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
 });
