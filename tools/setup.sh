@@ -16,7 +16,7 @@ packages=(
   libsndfile1-dev sox                                  # the render tool reads audio files; sox: its tests' peer
   chromium                                             # the page's browser tests
   xvfb xauth libxtst-dev                               # the editor's end-to-end test on a virtual display
-  lilv-utils lv2-dev jalv jackd2 ardour                # hosts the plug-ins are tested in
+  lilv-utils lv2-dev sordi jalv jackd2 ardour          # hosts the plug-ins are tested in; sordi reads their Turtle
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

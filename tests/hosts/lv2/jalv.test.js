@@ -1,0 +1,149 @@
+'use strict';
+/* jalv.gtk3 opens the plug-in with its face, on a JACK server of its own (dummy driver) and a
+   virtual display whose screen Xvfb keeps in a file; a parameter set from jalv (-c) moves the
+   face's knobs. Every process started here is ended here, also when a check fails. */
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { setTimeout: sleep } = require('node:timers/promises');
+const { URI, lv2Env, scratchDir, run } = require('./host-env.js');
+const { readXwd } = require('./xwd.js');
+const { encodePng } = require('./png.js');
+
+const FACE = { width: 900, height: 585 };       // jalv's window: its menu bar and the face at 100 %
+const KNOB = 56;                                // a knob's square on the face
+const KNOBS = { chMix: [157, 447], phMix: [320, 447], mix: [689, 447] };   // top left, in the window
+const SYMBOL = (id) => `kexon_audio_lumenor_tandrel_lite_${id}`;          // jalv's name of a property
+
+const started = [];
+let dir, env, screenFile;
+
+function start(program, args, extraEnv = {}) {
+  const log = fs.openSync(path.join(dir, `${path.basename(program)}-${started.length}.log`), 'w');
+  const child = spawn(program, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', log, log] });
+  started.push(child);
+  return child;
+}
+
+async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  if (await Promise.race([ended.then(() => true), sleep(5000).then(() => false)])) return;
+  child.kill('SIGKILL');
+  await ended;
+}
+
+async function until(what, seconds, check) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`no ${what} within ${seconds} s`);
+    await sleep(250);
+  }
+}
+
+const screen = () => readXwd(fs.readFileSync(screenFile));
+const luminance = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+
+/* The window's picture, cut from the screen. */
+function windowShot(picture = screen()) {
+  return { ...FACE, pixel: (x, y) => picture.pixel(x, y) };
+}
+
+/* Has the face drawn? jalv's light menu bar on top, then the face's dark wood with warm colours. */
+function faceShown(shot) {
+  let dark = 0, warm = 0, total = 0;
+  for (let y = 40; y < shot.height; y += 4) {
+    for (let x = 0; x < shot.width; x += 4, total++) {
+      const [r, g, b] = shot.pixel(x, y);
+      if (luminance([r, g, b]) < 60) dark++;
+      if (r > b + 40 && r > 120) warm++;
+    }
+  }
+  return luminance(shot.pixel(450, 5)) > 200 && dark > total / 2 && warm > total / 200;
+}
+
+function knobPixels(shot, id) {
+  const [x0, y0] = KNOBS[id], out = [];
+  for (let y = y0; y < y0 + KNOB; y++) for (let x = x0; x < x0 + KNOB; x++) out.push(shot.pixel(x, y));
+  return out;
+}
+
+/* How many of a knob's pixels differ between two pictures by more than a trace. */
+function knobChange(a, b, id) {
+  const pa = knobPixels(a, id), pb = knobPixels(b, id);
+  return pa.filter((p, i) => p.some((v, c) => Math.abs(v - pb[i][c]) > 24)).length;
+}
+
+/* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
+   `ready(picture)` holds, and returns the window's picture with jalv already ended. */
+async function openFace(settings, what, ready) {
+  const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${SYMBOL(id)}=${v}`]);
+  const jalv = start('jalv.gtk3', [...args, URI]);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    let shot = windowShot(screen());
+    await until(what, 20, () => ready((shot = windowShot(screen()))));
+    return shot;
+  } finally {
+    await stop(jalv);
+  }
+}
+
+/* The face as it opens, once its knobs have stopped moving. */
+async function restingFace() {
+  let last = null;
+  return openFace({}, 'knobs at rest', (now) => {
+    const still = last && Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
+    last = now;
+    return still;
+  });
+}
+
+before(async () => {
+  dir = scratchDir('jalv');
+  const fbDir = path.join(dir, 'screen');
+  fs.mkdirSync(fbDir);
+  screenFile = path.join(fbDir, 'Xvfb_screen0');
+  env = lv2Env({ JACK_DEFAULT_SERVER: `kx-lv2-${process.pid}`, JACK_NO_START_SERVER: '1' });
+
+  // Xvfb picks a free display and tells its number on the pipe.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-fbdir', fbDir, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  started.push(xvfb);
+  let display = '';
+  xvfb.stdio[3].on('data', (d) => { display += d; });
+  await until('Xvfb display', 20, () => /\d+\n/.test(display) && fs.existsSync(screenFile));
+  env.DISPLAY = `:${display.trim()}`;
+
+  start('jackd', ['--no-realtime', '-d', 'dummy', '-r', '48000', '-p', '256']);
+  run('jack_wait', ['-w', '-t', '20'], { env, seconds: 25 });
+});
+
+after(async () => {
+  for (const child of started.reverse()) await stop(child);
+});
+
+test('jalv.gtk3 shows the face', async () => {
+  const shot = await restingFace();
+  assert.ok(faceShown(shot));
+  const out = process.env.KX_SCREENSHOT_DIR;
+  if (out) {
+    fs.mkdirSync(out, { recursive: true });
+    fs.writeFileSync(path.join(out, 'face-in-jalv.png'), encodePng(shot.width, shot.height, shot.pixel));
+  }
+});
+
+test('a parameter set from jalv moves the face\'s knobs, and only those', async () => {
+  const plain = await restingFace();
+  const moved = (shot, id) => knobChange(plain, shot, id) > KNOB * KNOB / 50;
+  // The value reaches the face with the next record after the plug-in has taken it.
+  const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
+    (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
+  assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
+});
