@@ -50,7 +50,7 @@ function scanVst3() {
              { LD_LIBRARY_PATH: ARDOUR_LIBS });
 }
 
-test('Ardour\'s VST3 scanner accepts the bundle and caches it with our name, maker and category', () => {
+test('VST3 scanner: Ardour\'s scanner accepts the bundle and caches it with our name, maker and category', () => {
   const output = scanVst3();
   assert.match(output, /Found Plugin: Lumenor Tandrel Lite/);
   const cacheDir = path.join(home, 'cache/ardour7/vst');

@@ -44,8 +44,9 @@ local function recordInput (track)
 	waitUntil (function () return not Session:transport_rolling () end)
 	track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 	Session:disable_record (false, false)
-	Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
-	waitUntil (function () return Session:transport_sample () == 0 end)
+	-- No locate back: the renders name their range, and a locate while the stop is still being
+	-- declicked is refused. The take becomes a region once the butler has written it.
+	waitUntil (function () return not track:playlist ():region_list ():empty () end)
 end
 
 local function regionFiles (region)
