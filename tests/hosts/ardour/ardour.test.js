@@ -1,0 +1,138 @@
+'use strict';
+// The plug-ins in Ardour 7, headless: its VST3 scanner, and sessions made, automated, saved,
+// reopened and exported by Ardour's own Lua session tool and export tool on the dummy backend.
+// KX_BUILD names the build folder. Every Ardour process runs with a time limit, in a temporary
+// home of its own that is removed at the end.
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { readWav, maxDifference } = require('./wav.js');
+
+const BUILD = process.env.KX_BUILD || path.resolve(__dirname, '../../../build');
+const NAME = 'Lumenor Tandrel Lite';
+const VST3_DIR = path.join(BUILD, 'plugins/vst3');
+const VST3_BUNDLE = path.join(VST3_DIR, `${NAME}.vst3`);
+const LV2_DIR = path.join(BUILD, 'plugins/lv2');
+const LV2_URI = 'urn:kexon-audio:lumenor-tandrel-lite';
+const ARDOUR_LIBS = '/usr/lib/ardour7';
+const RATE = 48000;
+// The mix is automated to 0 up to 0.5 s. A VST3 plug-in takes the last value of each block for the
+// whole block (blocks of up to 8192 samples in Ardour's renders), and the glide from the mix's
+// default leaves a trace for about a fifth of a second, so the part that must be the untouched
+// signal is this one.
+const DRY_FROM = RATE * 0.25;
+const DRY_TO = RATE * 0.3;
+
+let home;
+before(() => { home = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-ardour-')); });
+after(() => { fs.rmSync(home, { recursive: true, force: true }); });
+
+// Ardour's settings, caches and scan results go to the temporary home, never the user's.
+function run(command, args, extraEnv = {}, seconds = 120) {
+  const env = {
+    ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_CACHE_HOME: path.join(home, 'cache'), LV2_PATH: LV2_DIR, VST3_PATH: VST3_DIR, ...extraEnv,
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = spawnSync(command, args, { env, encoding: 'utf8', timeout: seconds * 1000, killSignal: 'SIGKILL' });
+  assert.equal(result.error, undefined, `${command}: ${result.error}`);
+  const output = `${result.stdout}\n${result.stderr}`;
+  assert.equal(result.status, 0, `${command} ${args.join(' ')} ended with ${result.status}/${result.signal}:\n${output}`);
+  return output;
+}
+
+function scanVst3() {
+  return run(path.join(ARDOUR_LIBS, 'ardour-vst3-scanner'), ['-f', '-v', VST3_BUNDLE],
+             { LD_LIBRARY_PATH: ARDOUR_LIBS });
+}
+
+test('VST3 scanner: Ardour\'s scanner accepts the bundle and caches it with our name, maker and category', () => {
+  const output = scanVst3();
+  assert.match(output, /Found Plugin: Lumenor Tandrel Lite/);
+  const cacheDir = path.join(home, 'cache/ardour7/vst');
+  const caches = fs.readdirSync(cacheDir).filter((f) => f.endsWith('.v3i'));
+  assert.equal(caches.length, 1);
+  const cache = fs.readFileSync(path.join(cacheDir, caches[0]), 'utf8');
+  const info = cache.match(/<VST3Info [^>]*>/)?.[0] ?? '';
+  for (const [key, value] of [['name', NAME], ['vendor', 'Kexon Audio'], ['category', 'Fx|Modulation'],
+                              ['version', '0.2.0'], ['n_inputs', '2'], ['n_outputs', '2']])
+    assert.ok(info.includes(`${key}="${value}"`), `${key}="${value}" missing in ${info}`);
+});
+
+// "KX <what> <fields...>" lines of the session script.
+function reports(output) {
+  return output.split('\n').filter((l) => l.startsWith('KX ')).map((l) => l.slice(3).split('\t'));
+}
+
+function params(lines, tag) {
+  const out = {};
+  for (const [what, t, name, value, state] of lines)
+    if (what === 'param' && t === tag) out[name] = { value: Number(value), state: Number(state) };
+  return out;
+}
+
+function stereo([left, right]) {
+  return [readWav(left).channels[0], readWav(right).channels[0]];
+}
+
+for (const [format, plugin] of [['LV2', LV2_URI], ['VST3', NAME]]) {
+  describe(`${format} in an Ardour session`, () => {
+    let session;
+    let created;
+    let input;
+
+    const lua = (step) => reports(run('ardour7-lua', [path.join(__dirname, 'session.lua')],
+                                      { KX_SESSION: session, KX_FORMAT: format, KX_PLUGIN: plugin, KX_STEP: step }));
+    const exportSession = (file) => {
+      run('ardour7-export', ['-b', 'float', '-o', file, session, 'board']);
+      return readWav(file).channels;
+    };
+
+    before(() => {
+      if (format === 'VST3') scanVst3(); // Ardour loads VST3 plug-ins from its scan cache
+      session = path.join(home, `session-${format}`);
+      created = lua('create');
+      input = stereo(created.find((l) => l[0] === 'input').slice(1));
+    });
+
+    test('the plug-in goes on the track and the automated mix reaches it', () => {
+      assert.ok(created.some((l) => l[0] === 'plugin' && l[1] === NAME && l[2] === 'Kexon Audio'));
+      assert.ok(created.some((l) => l[0] === 'done'));
+      const automated = stereo(created.find((l) => l[0] === 'render' && l[1] === 'automated').slice(2));
+      for (let c = 0; c < 2; ++c) {
+        // Mix 0 past its glide is the untouched signal, sample for sample; fully wet at the end is not.
+        const dry = maxDifference(automated[c], input[c], DRY_FROM, DRY_TO);
+        assert.ok(dry.worst <= 1e-6, `channel ${c}: dry part differs by ${dry.worst} at ${dry.where}`);
+        const wet = maxDifference(automated[c], input[c], RATE, RATE * 3 / 2 - 64);
+        assert.ok(wet.worst > 0.01, `channel ${c}: the wet part is the input`);
+      }
+    });
+
+    test('saved, reopened and saved again, the session keeps its automation and its sound', () => {
+      const first = exportSession(path.join(home, `${format}-first.wav`));
+      const reopened = lua('reopen');
+      assert.ok(reopened.some((l) => l[0] === 'plugin' && l[1] === NAME));
+      assert.deepEqual(reopened.find((l) => l[0] === 'mixPoints'), ['mixPoints', '3']);
+      const before = params(created, 'set');
+      const after = params(reopened, 'reopened');
+      assert.equal(after.Mix.state, before.Mix.state, 'the mix automation is no longer playing');
+      if (format === 'VST3') // Ardour keeps VST3 parameter values in the session; LV2 properties it leaves to the plug-in's state
+        for (const name of ['Chorus mix', 'Tremolo', 'Tremolo depth'])
+          assert.ok(Math.abs(after[name].value - before[name].value) < 1e-6, `${name}: ${after[name].value} != ${before[name].value}`);
+      const second = exportSession(path.join(home, `${format}-second.wav`));
+      assert.equal(second.length, 2);
+      assert.equal(second[0].length, first[0].length);
+      for (let c = 0; c < 2; ++c) {
+        const d = maxDifference(first[c], second[c]);
+        assert.ok(d.worst <= 1e-6, `channel ${c}: exports differ by ${d.worst} at ${d.where}`);
+        // Ardour's export lines the output up with the timeline: the dry part is the input.
+        const dry = maxDifference(first[c], input[c], DRY_FROM, DRY_TO);
+        assert.ok(dry.worst <= 1e-6, `channel ${c}: exported dry part differs by ${dry.worst} at ${dry.where}`);
+      }
+    });
+  });
+}
