@@ -33,13 +33,16 @@ TEST_P (HostBypass, GlidesToTheDryInputAtTheReportedLatency)
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     EXPECT_EQ (bypass->getName (64), "Bypass");
-    EXPECT_EQ (plugin->getParameters().indexOf (bypass), 7);
+    if (GetParam() == Format::vst3)   // LV2: the designated port, apart from the properties
+    {
+        EXPECT_EQ (plugin->getParameters().indexOf (bypass), 7);
+    }
 
     hosts::moveEveryParameter (*plugin, 4);
     plugin.prepare (rate, 512);
     auto const latency = plugin->getLatencySamples();
 
-    auto const length = (int) (1.5 * rate), switchAt = (int) (0.75 * rate);
+    auto const length = (int) (2.0 * rate), switchAt = (int) (0.75 * rate);
     auto const input = hosts::sine (rate, length, 220.0, 0.5f);
     auto const output = hosts::play (plugin, input, hosts::BlockSizes (512, 8), [&] (int position)
     {
@@ -48,22 +51,23 @@ TEST_P (HostBypass, GlidesToTheDryInputAtTheReportedLatency)
     });
 
     // What a hard switch would have jumped by, and what it is after the glide.
-    juce::AudioBuffer<float> wet (2, switchAt - latency), dry (2, length - switchAt - (int) (0.1 * rate));
+    auto const settled = switchAt + (int) (0.5 * rate);   // 25 of the glides' time constants
+    juce::AudioBuffer<float> wet (2, switchAt - latency), dry (2, length - settled);
     for (int ch = 0; ch < 2; ++ch)
     {
         wet.copyFrom (ch, 0, output, ch, latency, wet.getNumSamples());
-        dry.copyFrom (ch, 0, input, ch, switchAt + (int) (0.1 * rate) - latency, dry.getNumSamples());
+        dry.copyFrom (ch, 0, input, ch, settled - latency, dry.getNumSamples());
     }
     EXPECT_GT (hosts::largestDifference (wet, input), 0.05f) << "the board changed nothing";
 
     juce::AudioBuffer<float> late (2, dry.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
-        late.copyFrom (ch, 0, output, ch, switchAt + (int) (0.1 * rate), late.getNumSamples());
+        late.copyFrom (ch, 0, output, ch, settled, late.getNumSamples());
     EXPECT_LE (hosts::largestDifference (late, dry), 1e-6f) << "latency " << latency;
 
     auto const steady = juce::jmax (largestStep (output, switchAt - (int) (0.2 * rate), switchAt - 512),
-                                    largestStep (output, switchAt + (int) (0.1 * rate), length));
-    EXPECT_LE (largestStep (output, switchAt - 512, switchAt + (int) (0.1 * rate)), steady + 0.01f);
+                                    largestStep (output, settled, length));
+    EXPECT_LE (largestStep (output, switchAt - 512, settled), steady + 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostBypass, testing::ValuesIn (hosts::allFormats),

@@ -73,7 +73,7 @@ void moveEveryParameter (juce::AudioProcessor& processor, juce::int64 seed)
     for (auto* parameter : processor.getParameters())
     {
         auto const value = parameter == processor.getBypassParameter() ? 0.0f
-                         : parameter->isBoolean() ? 1.0f
+                         : parameter->isBoolean() || parameter->getNumSteps() == 2 ? 1.0f
                          : 0.2f + 0.7f * random.nextFloat();
         parameter->setValueNotifyingHost (value);
     }

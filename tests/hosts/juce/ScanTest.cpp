@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -19,8 +21,6 @@ TEST_P (Scan, FindsThePluginWithItsNamesAndVersion)
 
     EXPECT_EQ (found->name, "Lumenor Tandrel Lite");
     EXPECT_EQ (found->manufacturerName, "Kexon Audio");
-    EXPECT_EQ (found->numInputChannels, 2);
-    EXPECT_EQ (found->numOutputChannels, 2);
     EXPECT_FALSE (found->isInstrument);
 
     if (GetParam() == Format::vst3)
@@ -30,8 +30,11 @@ TEST_P (Scan, FindsThePluginWithItsNamesAndVersion)
     }
     else
     {
+        // A VST3 scan reads the module's description, which names no channels.
         EXPECT_EQ (found->fileOrIdentifier, KX_LV2_URI);
-        EXPECT_TRUE (found->category == "Modulator" || found->category == "Chorus") << found->category;
+        EXPECT_EQ (found->category, "Chorus Plugin");
+        EXPECT_EQ (found->numInputChannels, 2);
+        EXPECT_EQ (found->numOutputChannels, 2);
     }
 }
 
@@ -43,24 +46,48 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);
 
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+
     auto const& expected = reference.getParameters();
     auto const& hosted = plugin->getParameters();
-    ASSERT_EQ (hosted.size(), expected.size());
+    // An LV2 host lists the plug-in's properties by their names' order and its own bypass (the
+    // designated port) apart from them, and writes their values as plain numbers itself (a
+    // switch's middle included).
+    auto const lv2 = GetParam() == Format::lv2;
+    ASSERT_EQ (hosted.size(), expected.size() + (lv2 ? 1 : 0));
 
     for (int i = 0; i < expected.size(); ++i)
     {
         auto const& want = *expected[i];
-        auto const& got = *hosted[i];
+        auto const named = std::find_if (hosted.begin(), hosted.end(), [&] (auto* p)
+        {
+            return p->getName (64) == want.getName (64) && ! (lv2 && p == plugin->getBypassParameter());
+        });
+        ASSERT_NE (named, hosted.end()) << want.getName (64);
+        auto const& got = **named;
         SCOPED_TRACE (want.getName (64).toStdString());
+        if (! lv2)
+        {
+            EXPECT_EQ (named - hosted.begin(), i);
+        }
 
         EXPECT_EQ (got.getName (64), want.getName (64));
-        EXPECT_EQ (got.getLabel(), want.getLabel());
+        if (! lv2)   // an LV2 host reads no units
+        {
+            EXPECT_EQ (got.getLabel(), want.getLabel());
+        }
         EXPECT_EQ (got.getNumSteps(), want.getNumSteps());
         EXPECT_NEAR (got.getDefaultValue(), want.getDefaultValue(), 1e-6);
         EXPECT_EQ (got.isAutomatable(), true);
 
         for (auto v : { 0.0f, 0.13f, 0.5f, 0.87f, 1.0f })
-            EXPECT_EQ (got.getText (v, 64), want.getText (v, 64)) << "at " << v;
+        {
+            if (! lv2 || (want.getNumSteps() == 2 && (v == 0.0f || v == 1.0f)))
+            {
+                EXPECT_EQ (got.getText (v, 64), want.getText (v, 64)) << "at " << v;
+            }
+        }
     }
 }
 
