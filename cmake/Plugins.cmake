@@ -88,7 +88,10 @@ function(kx_add_plugin target wrapper library_dir)
                              JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1)
   target_link_libraries(${target} PRIVATE kx_plugin_code juce_modules_plugin)
   # Every symbol resolved at link time; the hidden visibility above leaves only the entry points.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Not in the checked builds: there the sanitizers' runtime lives in the program that loads us.
+  if(NOT KX_SANITIZE AND NOT KX_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${KX_PLUGIN_NAME}" LIBRARY_OUTPUT_DIRECTORY "${library_dir}"
     POSITION_INDEPENDENT_CODE ON

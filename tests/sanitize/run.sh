@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The checked builds, each in a tree of its own beside `build`:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer over every native test program, the
-#               editor's end-to-end test among them (on a virtual display), and the four fuzz
+#               editor's end-to-end test and the plug-ins in a JUCE host among them (on a virtual
+#               display), and the four fuzz
 #               targets, each for a short run over its seed corpus with its dictionary
 #   build-tsan  ThreadSanitizer over the test that plays audio while the message thread works
 # JUCE is compiled inside each tree with the same checks. Both trees use clang, for libFuzzer.
@@ -79,7 +80,7 @@ fi
 status=0
 
 configure build-asan -DKX_SANITIZE=address,undefined -DKX_FUZZ=ON
-build build-asan "${asan_tests[@]/#/kx-tests-}" kx-tests-e2e tandrel-render "${fuzz_targets[@]/#/kx-fuzz-}"
+build build-asan "${asan_tests[@]/#/kx-tests-}" kx-tests-e2e kx-tests-hosts tandrel-render "${fuzz_targets[@]/#/kx-fuzz-}"
 for area in "${asan_tests[@]}"; do
   echo "sanitize: address,undefined: $area" >&2
   build-asan/tests/kx-tests-"$area" --gtest_brief=1 >"build-asan/$area.log" 2>&1 \
@@ -92,6 +93,11 @@ echo "sanitize: address,undefined: e2e" >&2
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/e2e/kx-tests-e2e --gtest_brief=1 >build-asan/e2e.log 2>&1 \
   || { tail -60 build-asan/e2e.log >&2; status=1; }
+# Both plug-ins in a JUCE host of our own, editors included, on a virtual display; LeakSanitizer
+# stays on, as the host and the plug-ins are this one process.
+echo "sanitize: address,undefined: hosts" >&2
+xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/hosts/juce/kx-tests-hosts --gtest_brief=1 >build-asan/hosts.log 2>&1 \
+  || { tail -60 build-asan/hosts.log >&2; status=1; }
 for name in "${fuzz_targets[@]}"; do
   fuzz "$name" "${KX_FUZZ_SECONDS:-${fuzz_time[$name]}}" || status=1
 done

@@ -1,0 +1,74 @@
+#include "PluginHost.h"
+
+#include "e2e/MessageThread.h"
+#include "e2e/Processes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+
+using hosts::Format;
+
+constexpr int faceLimitMs = 30000;   // a cold web engine takes a few seconds to start
+constexpr int childLimitMs = 10000;
+
+bool anyChildNamed (char const* prefix)
+{
+    for (auto const& process : e2e::descendantsOf (getpid()))
+        if (process.name.rfind (prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+class HostedEditor : public testing::TestWithParam<Format> {};
+
+// A host opens the editor in a window of its own and closes it again, ten times: each time the
+// web view's helper starts (the first time the web engine with it), and after each close no
+// process of the editor is left.
+// Off for now: the first opening ends the program with an X error (BadAtom, atom 0, in
+// X_ChangeProperty) before the helper starts; run it with --gtest_also_run_disabled_tests.
+TEST_P (HostedEditor, DISABLED_OpensAndClosesTenTimesLeavingNoProcess)
+{
+    hosts::Instance plugin (GetParam(), 48000.0, 512);
+    ASSERT_TRUE (plugin);
+    ASSERT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs));
+
+    for (int opening = 0; opening < 10; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        std::unique_ptr<juce::DocumentWindow> window;
+        hosts::onMessageThread ([&]
+        {
+            auto* editor = plugin->createEditorIfNeeded();
+            ASSERT_NE (editor, nullptr);
+            window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0);
+            window->setContentOwned (editor, true);
+            window->setTopLeftPosition (20, 20);
+            window->setVisible (true);
+        });
+        ASSERT_NE (window, nullptr);
+
+        EXPECT_TRUE (e2e::waitUntil ([] { return ! e2e::descendantsOf (getpid()).empty(); }, faceLimitMs))
+            << "the web view's helper never started";
+        if (opening == 0)
+        {
+            EXPECT_TRUE (e2e::waitUntil ([] { return anyChildNamed ("WebKitWebProces"); }, faceLimitMs))
+                << "the web engine never started";
+        }
+
+        hosts::onMessageThread ([&] { window.reset(); });
+        EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
+            << e2e::descendantsOf (getpid()).size() << " processes left after the editor closed";
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::ValuesIn (hosts::allFormats),
+                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "Playing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+using hosts::Format;
+
+// The plug-in's library is mapped into this process.
+bool mapped (Format format)
+{
+    std::ifstream maps ("/proc/self/maps");
+    auto const bundle = hosts::bundleOf (format).toStdString();
+    for (std::string line; std::getline (maps, line);)
+        if (line.find (bundle) != std::string::npos)
+            return true;
+    return false;
+}
+
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+class Library : public testing::TestWithParam<Format> {};
+
+// A host loads the library, plays it and unloads it, twenty times in one process: each time it
+// sounds, each unload really unmaps it, and no thread of it stays behind.
+TEST_P (Library, LoadsAndUnloadsTwentyTimes)
+{
+    int threadsAfterFirst = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        {
+            hosts::Instance plugin (GetParam(), 48000.0, 256);
+            ASSERT_TRUE (plugin);
+            EXPECT_TRUE (mapped (GetParam()));
+            hosts::moveEveryParameter (*plugin, round);
+            plugin.prepare (48000.0, 256);
+            auto const output = hosts::play (plugin, hosts::testInput (48000.0, 4800), hosts::BlockSizes (256, round));
+            EXPECT_GT (output.getRMSLevel (0, 0, 4800), 0.01f);
+        }
+        // The VST3 library stays mapped: it defines unique (STB_GNU_UNIQUE) objects, which make
+        // the system's loader keep it for good. The LV2 library goes.
+        if (GetParam() == Format::lv2)
+        {
+            EXPECT_FALSE (mapped (GetParam())) << "the library stayed loaded";
+        }
+
+        if (round == 0)
+            threadsAfterFirst = threadCount();
+    }
+    EXPECT_LE (threadCount(), threadsAfterFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Library, testing::ValuesIn (hosts::allFormats),
+                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+
+} // namespace

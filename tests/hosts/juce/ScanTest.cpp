@@ -1,0 +1,97 @@
+#include "PluginHost.h"
+
+#include "Shared/vst3/KxShellProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using hosts::Format;
+
+class Scan : public testing::TestWithParam<Format> {};
+
+TEST_P (Scan, FindsThePluginWithItsNamesAndVersion)
+{
+    std::unique_ptr<juce::PluginDescription> found;
+    hosts::onMessageThread ([&] { found = hosts::scan (GetParam()); });
+    ASSERT_NE (found, nullptr) << "no plug-in found in " << hosts::bundleOf (GetParam());
+
+    EXPECT_EQ (found->name, "Lumenor Tandrel Lite");
+    EXPECT_EQ (found->manufacturerName, "Kexon Audio");
+    EXPECT_FALSE (found->isInstrument);
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (found->category, "Fx|Modulation");
+        EXPECT_EQ (found->version, "0.2.0");
+    }
+    else
+    {
+        // A VST3 scan reads the module's description, which names no channels.
+        EXPECT_EQ (found->fileOrIdentifier, KX_LV2_URI);
+        EXPECT_EQ (found->category, "Chorus Plugin");
+        EXPECT_EQ (found->numInputChannels, 2);
+        EXPECT_EQ (found->numOutputChannels, 2);
+    }
+}
+
+// A host shows what the stand-alone application shows: the same eight parameters, in the same
+// order, with the same names, units, steps, defaults and texts across the range.
+TEST_P (Scan, ParametersAreTheStandAlonesOwn)
+{
+    kx::ShellProcessor reference;
+    hosts::Instance plugin (GetParam(), 48000.0, 512);
+    ASSERT_TRUE (plugin);
+
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+
+    auto const& expected = reference.getParameters();
+    auto const& hosted = plugin->getParameters();
+    // An LV2 host lists the plug-in's properties by their names' order and its own bypass (the
+    // designated port) apart from them, and writes their values as plain numbers itself (a
+    // switch's middle included).
+    auto const lv2 = GetParam() == Format::lv2;
+    ASSERT_EQ (hosted.size(), expected.size() + (lv2 ? 1 : 0));
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        auto const& want = *expected[i];
+        auto const named = std::find_if (hosted.begin(), hosted.end(), [&] (auto* p)
+        {
+            return p->getName (64) == want.getName (64) && ! (lv2 && p == plugin->getBypassParameter());
+        });
+        ASSERT_NE (named, hosted.end()) << want.getName (64);
+        auto const& got = **named;
+        SCOPED_TRACE (want.getName (64).toStdString());
+        if (! lv2)
+        {
+            EXPECT_EQ (named - hosted.begin(), i);
+        }
+
+        EXPECT_EQ (got.getName (64), want.getName (64));
+        if (! lv2)   // an LV2 host reads no units
+        {
+            EXPECT_EQ (got.getLabel(), want.getLabel());
+        }
+        EXPECT_EQ (got.getNumSteps(), want.getNumSteps());
+        EXPECT_NEAR (got.getDefaultValue(), want.getDefaultValue(), 1e-6);
+        EXPECT_EQ (got.isAutomatable(), true);
+
+        for (auto v : { 0.0f, 0.13f, 0.5f, 0.87f, 1.0f })
+        {
+            if (! lv2 || (want.getNumSteps() == 2 && (v == 0.0f || v == 1.0f)))
+            {
+                EXPECT_EQ (got.getText (v, 64), want.getText (v, 64)) << "at " << v;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Scan, testing::ValuesIn (hosts::allFormats),
+                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+
+} // namespace
