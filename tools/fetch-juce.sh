@@ -25,6 +25,9 @@ unpack() {
   rm -rf "$dest"
   mkdir -p "$dest"
   dpkg-deb -x "$kept" "$dest"
+  # The package's own file times are older than any build: a source that a changed set of fixes
+  # sets back to the package's text would look unchanged to the build.
+  find "$dest" -type f -exec touch {} +
   local p
   for p in "${patches[@]}"; do
     patch -s -p1 -d "$dest/usr/share/juce/modules" <"$p" \

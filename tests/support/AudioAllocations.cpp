@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <new>
 
 namespace
@@ -10,6 +12,7 @@ namespace
 
 thread_local bool counting = false;
 std::atomic<int> allocations { 0 };
+std::atomic<void const*> library { nullptr };   // the base of the library that counts, or all
 
 } // namespace
 
@@ -19,6 +22,12 @@ namespace audioAllocations
 Counting::Counting() noexcept { counting = true; }
 Counting::~Counting() { counting = false; }
 int taken() noexcept { return allocations.exchange (0); }
+
+void countOnlyWithin (void const* addressInLibrary) noexcept
+{
+    Dl_info info {};
+    library = addressInLibrary != nullptr && dladdr (addressInLibrary, &info) != 0 ? info.dli_fbase : nullptr;
+}
 
 } // namespace audioAllocations
 
@@ -32,9 +41,36 @@ extern "C" void __libc_free (void*);
 namespace
 {
 
+// The library's code is on the calling thread's stack. The walk may itself allocate (the first
+// one loads the unwinder), which the flag keeps out of the count.
+bool fromLibrary (void const* base) noexcept
+{
+    thread_local bool walking = false;
+
+    if (walking)
+        return false;
+
+    walking = true;
+    void* frames[64];
+    auto const depth = backtrace (frames, 64);
+    auto found = false;
+
+    for (int i = 0; i < depth && ! found; ++i)
+    {
+        Dl_info info {};
+        found = dladdr (frames[i], &info) != 0 && info.dli_fbase == base;
+    }
+
+    walking = false;
+    return found;
+}
+
 void note() noexcept
 {
-    if (counting)
+    if (! counting)
+        return;
+
+    if (auto const* base = library.load (std::memory_order_relaxed); base == nullptr || fromLibrary (base))
         allocations.fetch_add (1, std::memory_order_relaxed);
 }
 

@@ -32,4 +32,9 @@ struct Counting
 
 int taken() noexcept;   // the count so far, set back to 0
 
+// From now on only the allocations made with the given library's code on the call stack count
+// (any address inside it names the library; null counts every allocation again). A host's test
+// measures its plug-in so, and not the host's own bookkeeping. Costs a stack walk per allocation.
+void countOnlyWithin (void const* addressInLibrary) noexcept;
+
 } // namespace audioAllocations

@@ -28,7 +28,7 @@ juce::AudioBuffer<float> sine (double sampleRate, int length, double hz, float l
 }
 
 juce::AudioBuffer<float> play (Instance& instance, juce::AudioBuffer<float> const& input, BlockSizes sizes,
-                               std::function<void (int)> const& beforeBlock, int* allocations)
+                               std::function<void (int)> const& beforeBlock, std::vector<int>* allocations)
 {
     auto output = input;
     for (int position = 0; position < input.getNumSamples();)
@@ -46,7 +46,7 @@ juce::AudioBuffer<float> play (Instance& instance, juce::AudioBuffer<float> cons
                 audioAllocations::Counting const counting;
                 instance.process (view);
             }
-            *allocations += audioAllocations::taken();
+            allocations->push_back (audioAllocations::taken());
         }
         else
         {

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 
 #include <functional>
+#include <vector>
 
 namespace hosts
 {
@@ -35,9 +36,10 @@ juce::AudioBuffer<float> sine (double sampleRate, int length, double hz, float l
 
 // Plays `input` through the prepared instance in blocks of the given sizes and returns what
 // came out. `beforeBlock` is called with each block's first sample position. With `allocations`,
-// every call is counted with the counting allocator and the count added there.
+// every call is counted with the counting allocator: one count a call, in order.
 juce::AudioBuffer<float> play (Instance& instance, juce::AudioBuffer<float> const& input, BlockSizes sizes,
-                               std::function<void (int)> const& beforeBlock = {}, int* allocations = nullptr);
+                               std::function<void (int)> const& beforeBlock = {},
+                               std::vector<int>* allocations = nullptr);
 
 // The largest difference between two signals over their common channels and length.
 float largestDifference (juce::AudioBuffer<float> const& a, juce::AudioBuffer<float> const& b, int offsetB = 0);

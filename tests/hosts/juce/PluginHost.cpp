@@ -1,5 +1,8 @@
 #include "PluginHost.h"
 
+#include <fstream>
+#include <string>
+
 #include "e2e/MessageThread.h"
 
 namespace hosts
@@ -35,6 +38,18 @@ char const* nameOf (Format format)
 juce::String bundleOf (Format format)
 {
     return format == Format::vst3 ? KX_VST3_BUNDLE : KX_LV2_BUNDLE;
+}
+
+void const* addressInLibrary (Format format)
+{
+    std::ifstream maps ("/proc/self/maps");
+    auto const bundle = bundleOf (format).toStdString();
+
+    for (std::string line; std::getline (maps, line);)
+        if (line.find (bundle) != std::string::npos)
+            return reinterpret_cast<void const*> (std::stoull (line, nullptr, 16));
+
+    return nullptr;
 }
 
 std::unique_ptr<juce::PluginDescription> scan (Format format)

@@ -19,6 +19,9 @@ char const* nameOf (Format format);
 juce::String bundleOf (Format format);
 std::unique_ptr<juce::PluginDescription> scan (Format format);
 
+// An address inside the bundle's library as this process has it mapped, or null when it has not.
+void const* addressInLibrary (Format format);
+
 // A new instance of the plug-in in the bundle, made as a host makes one. Message thread.
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize);
 

@@ -51,15 +51,23 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
 
     auto const& expected = reference.getParameters();
     auto const& hosted = plugin->getParameters();
-    // An LV2 host lists the plug-in's properties by their names' order and its own bypass (the
-    // designated port) apart from them, and writes their values as plain numbers itself (a
-    // switch's middle included).
+    // An LV2 host lists the plug-in's writable properties by their names' order, then its own
+    // bypass (the designated port) in place of the plug-in's bypass parameter, which is readable
+    // only; and it writes their values as plain numbers itself (a switch's middle included).
     auto const lv2 = GetParam() == Format::lv2;
-    ASSERT_EQ (hosted.size(), expected.size() + (lv2 ? 1 : 0));
+    ASSERT_EQ (hosted.size(), expected.size());
 
     for (int i = 0; i < expected.size(); ++i)
     {
         auto const& want = *expected[i];
+        if (lv2 && &want == reference.getBypassParameter())
+        {
+            // The host's bypass is the `enabled` port: present, and not bypassing at the start.
+            ASSERT_NE (plugin->getBypassParameter(), nullptr);
+            EXPECT_EQ (plugin->getBypassParameter()->getValue(), 0.0f);
+            continue;
+        }
+
         auto const named = std::find_if (hosted.begin(), hosted.end(), [&] (auto* p)
         {
             return p->getName (64) == want.getName (64) && ! (lv2 && p == plugin->getBypassParameter());
