@@ -2,8 +2,8 @@
 # The checked builds, each in a tree of its own beside `build`:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer over every native test program, the
 #               editor's end-to-end test and the plug-ins in a JUCE host among them (on a virtual
-#               display), and the four fuzz
-#               targets, each for a short run over its seed corpus with its dictionary
+#               display), and the four fuzz targets, each for a short run over its seed corpus
+#               with its dictionary
 #   build-tsan  ThreadSanitizer over the test that plays audio while the message thread works
 # JUCE is compiled inside each tree with the same checks. Both trees use clang, for libFuzzer.
 #

@@ -47,6 +47,37 @@ async function until(what, seconds, check) {
 }
 
 const screen = () => readXwd(fs.readFileSync(screenFile));
+
+/* Every process whose chain of parents leads to `ancestor`, as [pid, start time] pairs: the start
+   time tells a process from a later one that got the same id. */
+function descendantsOf(ancestor) {
+  const parents = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // The command's name may hold spaces and parentheses: the fields follow its last ')'.
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), { parent: Number(fields[1]), started: fields[19], state: fields[0] });
+    } catch { /* ended meanwhile */ }
+  }
+  const leadsTo = (pid) => {
+    for (let p = parents.get(pid)?.parent; p; p = parents.get(p)?.parent) if (p === ancestor) return true;
+    return false;
+  };
+  return [...parents.keys()].filter(leadsTo).map((pid) => [pid, parents.get(pid).started]);
+}
+
+/* The process still runs: not ended, no zombie, and its id not taken by another. */
+function stillRunning([pid, started]) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[19] === started && fields[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
 const luminance = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 
 /* The window's picture, cut from the screen. */
@@ -146,4 +177,20 @@ test('a parameter set from jalv moves the face\'s knobs, and only those', async 
   const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
     (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
   assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
+});
+
+test('a host killed with the face open leaves no process of the editor behind', async () => {
+  const jalv = start('jalv.gtk3', [URI]);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    const editor = descendantsOf(jalv.pid);
+    assert.ok(editor.length > 0, 'the editor started no process');
+    jalv.kill('SIGKILL');
+    await until('end of the editor\'s processes', 5, () => !editor.some(stillRunning)).catch(() => {
+      assert.fail(`still running after the host died: ${editor.filter(stillRunning).map(([pid]) => pid).join(', ')}`);
+    });
+  } finally {
+    await stop(jalv);
+  }
 });
