@@ -70,10 +70,13 @@ add_dependencies(kx_plugin_code kx_web_table)
 target_include_directories(kx_plugin_code PUBLIC "${CMAKE_SOURCE_DIR}" "${KX_WEB_RESOURCES_DIR}")
 target_link_libraries(kx_plugin_code PUBLIC juce_modules_plugin PRIVATE kx_warnings)
 
+# No "unique" symbols either (GCC gives some of the standard library's inline objects that kind):
+# the system's loader never unloads a library that has one bound, so a host could not unload us.
 foreach(target IN ITEMS juce_modules_plugin kx_plugin_code)
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 endforeach()
 
 # kx_add_plugin(TARGET WRAPPER LIBRARY_DIR [INCLUDES dir...])
@@ -87,6 +90,7 @@ function(kx_add_plugin target wrapper library_dir)
   target_compile_definitions(${target} PRIVATE ${KX_PLUGIN_FORMAT_DEFINES}
                              JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1)
   target_link_libraries(${target} PRIVATE kx_plugin_code juce_modules_plugin)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   # Every symbol resolved at link time; the hidden visibility above leaves only the entry points.
   # Not in the checked builds: there the sanitizers' runtime lives in the program that loads us.
   if(NOT KX_SANITIZE AND NOT KX_FUZZ)

@@ -46,12 +46,7 @@ TEST_P (Library, LoadsAndUnloadsTwentyTimes)
             auto const output = hosts::play (plugin, hosts::testInput (48000.0, 4800), hosts::BlockSizes (256, round));
             EXPECT_GT (output.getRMSLevel (0, 0, 4800), 0.01f);
         }
-        // The VST3 library stays mapped: it defines unique (STB_GNU_UNIQUE) objects, which make
-        // the system's loader keep it for good. The LV2 library goes.
-        if (GetParam() == Format::lv2)
-        {
-            EXPECT_FALSE (mapped (GetParam())) << "the library stayed loaded";
-        }
+        EXPECT_FALSE (mapped (GetParam())) << "the library stayed loaded";
 
         if (round == 0)
             threadsAfterFirst = threadCount();
