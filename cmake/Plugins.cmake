@@ -23,17 +23,9 @@ set(KX_LV2_URI "urn:kexon-audio:lumenor-tandrel-lite")
 
 # What the hosts show, and the identities they keep. The codes make the VST3 class ID and the URI
 # is the LV2 plug-in's name: neither may ever change, or saved projects lose the plug-in.
-set(KX_PLUGIN_FORMAT_DEFINES
-  JucePlugin_Build_Standalone=0 JucePlugin_Build_VST=0 JucePlugin_Build_VST3=1 JucePlugin_Build_AU=0
-  JucePlugin_Build_AUv3=0 JucePlugin_Build_AAX=0 JucePlugin_Build_LV2=1 JucePlugin_Build_Unity=0
-  JucePlugin_Build_RTAS=0 JucePlugin_Enable_IAA=0 JucePlugin_Enable_ARA=0
-  JucePlugin_Name="${KX_PLUGIN_NAME}" JucePlugin_Desc="Stereo modulation effects board"
-  JucePlugin_Manufacturer="Kexon Audio" JucePlugin_ManufacturerWebsite=""
-  JucePlugin_ManufacturerEmail="" JucePlugin_ManufacturerCode=0x4b786f6e JucePlugin_PluginCode=0x5464724c
-  JucePlugin_IsSynth=0 JucePlugin_WantsMidiInput=0 JucePlugin_ProducesMidiOutput=0
-  JucePlugin_IsMidiEffect=0 JucePlugin_EditorRequiresKeyboardFocus=0
-  JucePlugin_Version=${PROJECT_VERSION} JucePlugin_VersionCode=0x00000200
-  JucePlugin_VersionString="${PROJECT_VERSION}"
+set(KX_PLUGIN_FORMAT_DEFINES ${KX_PRODUCT_DEFINES}
+  JucePlugin_Build_Standalone=0 JucePlugin_Build_VST3=1 JucePlugin_Build_LV2=1
+  JucePlugin_Manufacturer="Kexon Audio" JucePlugin_ManufacturerCode=0x4b786f6e JucePlugin_PluginCode=0x5464724c
   JucePlugin_VSTUniqueID=JucePlugin_PluginCode JucePlugin_VSTCategory=kPlugCategEffect
   JucePlugin_Vst3Category="Fx|Modulation" JucePlugin_Vst3ComponentFlags=0
   JucePlugin_VSTNumMidiInputs=16 JucePlugin_VSTNumMidiOutputs=16

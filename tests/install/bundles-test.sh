@@ -12,6 +12,10 @@ marker=.installed-by-run-install
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 chmod 755 "$work"
+# The command under test runs from here, where nobody may run it wherever the checkout lies.
+mkdir -p "$work/tools/install"
+cp "$bundles" "$work/tools/install/"
+bundles=$work/tools/install/bundles.sh
 
 # A build's two bundles. Every file names the build it came from, each build has a file of its
 # own (so a merge of old and new shows), and the libraries are larger than the file size limit
