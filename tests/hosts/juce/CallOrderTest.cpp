@@ -102,7 +102,10 @@ TEST (CallOrdersInProcess, PreparedTwiceSoundsAsPreparedOnce)
         kx::ShellProcessor processor;
         hosts::moveEveryParameter (processor, 2);
         if (twice)
+        {
             hostRig::prepare (processor, 96000.0, 1024);
+            processor.releaseResources();   // as a VST3 host deactivates before it prepares again
+        }
         hostRig::prepare (processor, rate, block);
         auto output = input;
         juce::MidiBuffer midi;
