@@ -6,7 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { setTimeout: sleep } = require('node:timers/promises');
 const { URI, lv2Env, scratchDir, run } = require('./host-env.js');
 const { readXwd } = require('./xwd.js');
@@ -190,6 +190,41 @@ test('a host killed with the face open leaves no process of the editor behind', 
     await until('end of the editor\'s processes', 5, () => !editor.some(stillRunning)).catch(() => {
       assert.fail(`still running after the host died: ${editor.filter(stillRunning).map(([pid]) => pid).join(', ')}`);
     });
+  } finally {
+    await stop(jalv);
+  }
+});
+
+/* The name the editor opens WebKitGTK by, hidden in a mount namespace of jalv's own: where the
+   system lets this process make one (root, or user namespaces), else the case is skipped. */
+const WEBKIT = ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu', '/usr/lib']
+  .map((dir) => path.join(dir, 'libwebkit2gtk-4.1.so')).find((file) => fs.existsSync(file));
+const canHide = WEBKIT && spawnSync('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}'`]).status === 0;
+
+/* The install message on the editor's dark ground: a line of light text across the middle, and
+   nothing else but the ground below jalv's menu bar. */
+function installMessageShown(shot) {
+  let light = 0, dark = 0, total = 0;
+  for (let y = 40; y < shot.height; y += 2) {
+    for (let x = 0; x < shot.width; x += 2, total++) {
+      const l = luminance(shot.pixel(x, y));
+      if (l < 20) dark++;
+      else if (l > 120) {
+        if (Math.abs(y - shot.height / 2) > 40) return false;
+        light++;
+      }
+    }
+  }
+  return dark > total * 0.95 && light > 50;
+}
+
+test('without WebKitGTK the editor shows the install message and the host runs on', { skip: !canHide && 'no mount namespace here' }, async () => {
+  const jalv = start('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}' && exec jalv.gtk3 '${URI}'`]);
+  try {
+    await until('install message in jalv', 60, () => installMessageShown(windowShot()) || jalv.exitCode !== null);
+    assert.equal(jalv.exitCode, null, 'jalv ended');
+    await sleep(1000);
+    assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
   } finally {
     await stop(jalv);
   }
