@@ -30,10 +30,7 @@ class HostedEditor : public testing::TestWithParam<Format> {};
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
 // process of the editor is left.
-// Off for now: this program's own windows fail, with or without a plug-in loaded: its framework's
-// X atoms are all 0 when it makes its first window (BadAtom in X_ChangeProperty), which ends the
-// program. Run it with --gtest_also_run_disabled_tests.
-TEST_P (HostedEditor, DISABLED_OpensAndClosesTenTimesLeavingNoProcess)
+TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);

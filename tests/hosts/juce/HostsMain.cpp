@@ -14,6 +14,13 @@ namespace
 // No run may hang: whatever waits forever, the program ends after this.
 constexpr auto watchdogLimit = std::chrono::seconds (280);
 
+// Counted as an application, as a host is: the framework then sets Xlib up for threads and keeps
+// X errors from ending the program, as hosts do for the plug-ins they load.
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
 } // namespace
 
 // As in a host: the message loop runs on the main thread, and the plug-ins' editors and timers
@@ -35,6 +42,8 @@ int main (int argc, char** argv)
     auto const home = juce::File::createTempFile ("kx-hosts-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::JUCEApplicationBase::createInstance = noApplication;
 
     int result = 1;
     {
