@@ -94,11 +94,9 @@ ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
   xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/e2e/kx-tests-e2e --gtest_brief=1 >build-asan/e2e.log 2>&1 \
   || { tail -60 build-asan/e2e.log >&2; status=1; }
 # Both plug-ins in a JUCE host of our own, on a virtual display; LeakSanitizer stays on, as the
-# host and the plug-ins are this one process. The editors (and their web view processes) are left
-# to the plain build.
+# host and the plug-ins are this one process.
 echo "sanitize: address,undefined: hosts" >&2
-xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/hosts/juce/kx-tests-hosts --gtest_brief=1 \
-    --gtest_filter=-*HostedEditor* >build-asan/hosts.log 2>&1 \
+xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/hosts/juce/kx-tests-hosts --gtest_brief=1 >build-asan/hosts.log 2>&1 \
   || { tail -60 build-asan/hosts.log >&2; status=1; }
 for name in "${fuzz_targets[@]}"; do
   fuzz "$name" "${KX_FUZZ_SECONDS:-${fuzz_time[$name]}}" || status=1
