@@ -3,24 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <string>
 
 namespace
 {
 
 using hosts::Format;
-
-// The plug-in's library is mapped into this process.
-bool mapped (Format format)
-{
-    std::ifstream maps ("/proc/self/maps");
-    auto const bundle = hosts::bundleOf (format).toStdString();
-    for (std::string line; std::getline (maps, line);)
-        if (line.find (bundle) != std::string::npos)
-            return true;
-    return false;
-}
 
 int threadCount()
 {
@@ -40,13 +27,13 @@ TEST_P (Library, LoadsAndUnloadsTwentyTimes)
         {
             hosts::Instance plugin (GetParam(), 48000.0, 256);
             ASSERT_TRUE (plugin);
-            EXPECT_TRUE (mapped (GetParam()));
+            EXPECT_NE (hosts::addressInLibrary (GetParam()), nullptr);
             hosts::moveEveryParameter (*plugin, round);
             plugin.prepare (48000.0, 256);
             auto const output = hosts::play (plugin, hosts::testInput (48000.0, 4800), hosts::BlockSizes (256, round));
             EXPECT_GT (output.getRMSLevel (0, 0, 4800), 0.01f);
         }
-        EXPECT_FALSE (mapped (GetParam())) << "the library stayed loaded";
+        EXPECT_EQ (hosts::addressInLibrary (GetParam()), nullptr) << "the library stayed loaded";
 
         if (round == 0)
             threadsAfterFirst = threadCount();
