@@ -44,9 +44,9 @@ void processOnce (hosts::Instance& plugin, int channels, int samples)
 
 std::vector<CallOrder> const callOrders {
     { "process before prepare", [] (auto& p) { processOnce (p, 2, block); }, false },
-    // Through the framework's VST3 host the second rate does not reach the processor exactly as
-    // a first one does (the processor itself passes, below): here silence or the sound is asked.
-    { "prepare twice", [] (auto& p) { p.prepare (96000.0, 1024); p.prepare (rate, block); }, false },
+    // prepareToPlay called again without a release in between, at another rate and block size
+    { "prepare twice", [] (auto& p) { p->prepareToPlay (96000.0, 1024); p->prepareToPlay (rate, block); }, true },
+    { "prepare at another rate", [] (auto& p) { p.prepare (96000.0, 1024); p.prepare (rate, block); }, true },
     { "release then process", [] (auto& p) { p.prepare (rate, block); p->releaseResources(); processOnce (p, 2, block); }, false },
     { "zero-sample block", [] (auto& p) { p.prepare (rate, block); processOnce (p, 2, 0); }, true },
     { "more channels than announced", [] (auto& p) { p.prepare (rate, block); processOnce (p, 6, block); }, false },
@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, CallOrders, testing::ValuesIn (hosts::allForm
 namespace
 {
 
-// Where a hosted instance differs, the stand-alone's processor tells whether the processor itself
-// or the format's wrapper is at fault.
+// The processor itself, without a format in between: where a hosted instance differs, this tells
+// whether the processor or the format's wrapper is at fault.
 TEST (CallOrdersInProcess, PreparedTwiceSoundsAsPreparedOnce)
 {
     auto const input = hosts::testInput (rate, 40 * block);

@@ -102,8 +102,11 @@ Instance::~Instance()
 
 void Instance::prepare (double sampleRate, int blockSize)
 {
+    if (prepared)
+        plugin->releaseResources();
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
 }
 
 void Instance::process (juce::AudioBuffer<float>& buffer)

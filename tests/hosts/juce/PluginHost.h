@@ -42,7 +42,9 @@ public:
     juce::AudioPluginInstance& operator*() const noexcept { return *plugin; }
     explicit operator bool() const noexcept { return plugin != nullptr; }
 
-    // As a host prepares: rate and block size, then prepareToPlay.
+    // As the framework's own graph prepares a node: an instance already prepared is released
+    // first, then rate and block size are set, then prepareToPlay. (Setting the rate of a VST3
+    // instance that is still active would make its prepareToPlay a no-op.)
     void prepare (double sampleRate, int blockSize);
 
     void process (juce::AudioBuffer<float>& buffer);
@@ -50,6 +52,7 @@ public:
 private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::MidiBuffer midi;
+    bool prepared = false;
 };
 
 } // namespace hosts
