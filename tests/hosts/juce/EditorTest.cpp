@@ -30,10 +30,7 @@ class HostedEditor : public testing::TestWithParam<Format> {};
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
 // process of the editor is left.
-// Off for now: it crashes the program now and then (in the VST3 plug-in's message queue, called by
-// this host's run loop, on a message already freed; with the LV2 plug-in too after a VST3 editor).
-// Run it with --gtest_also_run_disabled_tests.
-TEST_P (HostedEditor, DISABLED_OpensAndClosesTenTimesLeavingNoProcess)
+TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);
