@@ -54,12 +54,17 @@ foreach(_src IN LISTS KX_WEB_PAGE_SOURCES)
   list(APPEND _kx_web_outputs "${_dst}")
 endforeach()
 
-# The fonts are checked on every build (four small copies, skipped when unchanged), so a missing
-# node_modules gives the message above rather than a missing-file error from the build tool.
+# The fonts, and the removal of files that are no longer page files, are redone when the pinned
+# npm packages or the list of page files change (the list is part of the command, so the build
+# tool sees it change); a build with nothing changed does nothing here.
+set(_kx_web_fonts "${KX_WEB_PAGE_DIR}/Italiana-n400.woff2" "${KX_WEB_PAGE_DIR}/Montserrat-n400.woff2"
+                  "${KX_WEB_PAGE_DIR}/Montserrat-n500.woff2" "${KX_WEB_PAGE_DIR}/Montserrat-n600.woff2")
 string(REPLACE ";" "," _kx_web_names "${_kx_web_names}")
-add_custom_target(kx_web_page ALL
+add_custom_command(OUTPUT ${_kx_web_fonts}
   COMMAND "${CMAKE_COMMAND}" -DSRC=${CMAKE_SOURCE_DIR} -DDST=${KX_WEB_PAGE_DIR}
           -DPAGE_FILES=${_kx_web_names} -P "${CMAKE_CURRENT_LIST_FILE}"
-  DEPENDS ${_kx_web_outputs}
+  DEPENDS "${CMAKE_SOURCE_DIR}/package-lock.json" "${CMAKE_CURRENT_LIST_FILE}"
   COMMENT "Page folder ${KX_WEB_PAGE_DIR}"
   VERBATIM)
+set(KX_WEB_PAGE_FILES ${_kx_web_outputs} ${_kx_web_fonts})
+add_custom_target(kx_web_page ALL DEPENDS ${KX_WEB_PAGE_FILES})

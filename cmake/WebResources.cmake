@@ -198,15 +198,15 @@ endif()
 
 set(KX_WEB_RESOURCES_DIR "${CMAKE_BINARY_DIR}/KxWeb")
 
-# Regenerated on every build, after the page folder: the folder's file list is only known then,
-# and unchanged files leave the table untouched, so nothing recompiles.
-add_custom_target(kx_web_table
+# Regenerated when a page file changes; unchanged text leaves the table untouched, so nothing
+# recompiles.
+add_custom_command(OUTPUT "${KX_WEB_RESOURCES_DIR}/KxWeb.h" "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp"
   COMMAND "${CMAKE_COMMAND}" -DDIR=${CMAKE_BINARY_DIR}/web -DOUT=${KX_WEB_RESOURCES_DIR}
           -P "${CMAKE_CURRENT_LIST_FILE}"
-  BYPRODUCTS "${KX_WEB_RESOURCES_DIR}/KxWeb.h" "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp"
+  DEPENDS ${KX_WEB_PAGE_FILES} "${CMAKE_CURRENT_LIST_FILE}"
   COMMENT "Resource table KxWeb"
   VERBATIM)
-add_dependencies(kx_web_table kx_web_page)
+add_custom_target(kx_web_table DEPENDS "${KX_WEB_RESOURCES_DIR}/KxWeb.h" "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp")
 
 add_library(kx_web_resources STATIC "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp")
 add_dependencies(kx_web_resources kx_web_table)

@@ -20,6 +20,22 @@ packages=(
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
+# Everything the checks below depend on: the package list, the machine's installed packages (dpkg's
+# status file changes with every install or removal), the pinned npm packages, the fetched JUCE
+# version with its fixes, whether the build tree is configured, and this script. When none of it
+# changed since the checks last passed, they are skipped: a warm `./run` starts at once.
+checked="$build_dir/.setup-checked"
+inputs() {
+  {
+    printf '%s\n' "${packages[@]}"
+    stat -c '%n %Y %s' /var/lib/dpkg/status package-lock.json tools/setup.sh tools/install-missing.sh \
+                       tools/fetch-juce.sh tools/juce-patches/*.patch node_modules/.package-lock.json 2>&1
+    cat "$build_dir/_deps/juce/.version" "$build_dir/_deps/juce/.patches" 2>&1
+    [[ -f $build_dir/build.ninja ]] && echo configured
+  } | md5sum
+}
+[[ -f $checked && $(<"$checked") == "$(inputs)" ]] && exit 0
+
 tools/install-missing.sh "${packages[@]}"
 
 tools/fetch-juce.sh "$build_dir/_deps/juce"
@@ -34,3 +50,6 @@ if [[ ! -f $build_dir/build.ninja ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_WERROR=ON \
         -DKX_JUCE_DIR="$PWD/$build_dir/_deps/juce" >/dev/null
 fi
+
+# Written last, once every step has passed.
+inputs >"$checked"
