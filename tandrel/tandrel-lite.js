@@ -191,7 +191,7 @@
 
   Scene.prototype.ingest = function (x) {
     if (!x || typeof x !== 'object') return;
-    var now = root.performance.now(), live = this.live;
+    var now = TandrelLite.now(), live = this.live;
     REPORT_KEYS.forEach(function (k) {
       if (typeof x[k] === 'number' && isFinite(x[k])) live[k] = x[k];
     });
@@ -586,7 +586,7 @@
     root.addEventListener('kxwindow', resize);
 
     function frame() {
-      scene.draw(root.performance.now());
+      scene.draw(TandrelLite.now());
       root.requestAnimationFrame(frame);
     }
     root.requestAnimationFrame(frame);
@@ -606,7 +606,9 @@
     previewState: previewState,
     meterPos: meterPos,
     face: null,
-    scene: null
+    scene: null,
+    // The clock the scene draws and takes reports by; a test may put a fixed moment in its place.
+    now: function () { return root.performance.now(); }
   };
   root.TandrelLite = TandrelLite;
   if (typeof module !== 'undefined') module.exports = TandrelLite;
