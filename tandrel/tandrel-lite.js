@@ -39,8 +39,11 @@
   var SEED = 907;
   var MAX_DPR = 3;
   var LIVE_MS = 400;           // a report that saw audio keeps the scene alive this long
-  var OPEN_EASE = 0.08;        // per frame, towards the flower's target openness
-  var LEVEL_FALL = 0.94;       // per frame, the light and meters fall back
+  var OPEN_EASE = 0.08;        // per 60 Hz frame, towards the flower's target openness
+  var LEVEL_FALL = 0.94;       // per 60 Hz frame, the light and meters fall back
+  var STEP_MS = 1000 / 60;     // the frame the two rates above are given for
+  var BUSY_FPS = 30;           // while the flowers sway with the sound or open: the records come 30 times a second
+  var CALM_FPS = 10;           // only the breeze, the twinkle and the slow turn of the petals move
 
   function pct(x) { return Math.round(x) + ' %'; }
 
@@ -178,12 +181,19 @@
     this.face = face;
     this.app = app;
     this.preview = null;
+    this.wake = function () {};
     this.live = { at: 0, act: 0, chPh: 0, chSw: 0, phPh: 0, phL: 700, trPh: 0, trL: 1, inPk: 0, outPk: 0, lev: 0, inLev: 0 };
     this.seen = { ch: 0, ph: 0, tr: 0 };
     this.anim = { ch: 0, ph: 0, tr: 0 };
     this.W = 860; this.H = 302; this.dpr = 1;
     this.geo = null;
     this.meters = { inp: root.document.getElementById('mIn'), out: root.document.getElementById('mOut') };
+    this.shown = { inp: -1, out: -1 };   // what the meters show now
+    this.back = { canvas: null, key: '' };    // sky, sun, hills and ring
+    this.front = { canvas: null, key: '' };   // the earth and the names
+    this.drawnAt = null;
+    this.busy = true;
+    this.fonts = 0;   // counts the page's font loads: the names are drawn again in the new face
     this.resize();
   }
 
@@ -191,7 +201,7 @@
 
   Scene.prototype.ingest = function (x) {
     if (!x || typeof x !== 'object') return;
-    var now = root.performance.now(), live = this.live;
+    var now = TandrelLite.now(), live = this.live;
     REPORT_KEYS.forEach(function (k) {
       if (typeof x[k] === 'number' && isFinite(x[k])) live[k] = x[k];
     });
@@ -199,6 +209,7 @@
     if (typeof x.outPk === 'number' && isFinite(x.outPk)) live.outPk = Math.max(live.outPk, x.outPk);
     if (x.live !== false) live.at = now;
     this.seen.ch = this.seen.ph = this.seen.tr = now;
+    if (!this.busy) this.wake();
   };
 
   Scene.prototype.resize = function () {
@@ -294,29 +305,28 @@
     ctx.fill();
   }
 
-  /* Meter position of a peak on a 60 dB scale. */
-  function meterPos(x) {
-    return clamp((20 * Math.log10(Math.max(x, 1e-6)) + 60) / 60, 0, 1);
-  }
+  /* A layer of the scene kept for reuse: redrawn by paint(ctx) only when its key changes, at the
+     scene's own pixel size and scale. */
+  Scene.prototype.layer = function (layer, key, paint) {
+    var c = layer.canvas;
+    if (!c) c = layer.canvas = root.document.createElement('canvas');
+    key += '|' + this.canvas.width + 'x' + this.canvas.height + '|' + this.dpr;
+    if (layer.key !== key || c.width !== this.canvas.width || c.height !== this.canvas.height) {
+      c.width = this.canvas.width;
+      c.height = this.canvas.height;
+      var lc = c.getContext('2d');
+      lc.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+      paint(lc);
+      layer.key = key;
+    }
+    this.ctx.setTransform(1, 0, 0, 1, 0, 0);
+    this.ctx.drawImage(c, 0, 0);
+    this.ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+  };
 
-  Scene.prototype.draw = function (now) {
-    var ctx = this.ctx, g = this.geo, W = this.W, H = this.H, ground = g.ground;
-    var v = this.face.v, live = this.live, anim = this.anim, seen = this.seen;
-    var t = now / 1000;
-
-    var playing = live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
-    var byp = v.bypass ? 1 : 0;
-    var mix = v.mix / 100;
-
-    live.lev = Math.max(live.outPk, LEVEL_FALL * live.lev);
-    live.inLev = Math.max(live.inPk, LEVEL_FALL * live.inLev);
-    live.inPk = live.outPk = 0;
-    var L = playing ? clamp(Math.sqrt(live.lev), 0, 1) : 0;
-
-    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
-
-    // Sky, warmer with more of the effect and cooler when bypassed.
-    var k = (0.35 + 0.65 * mix) * (1 - 0.5 * byp);
+  /* The sky, the low sun, the hills and the timber ring: warmer with more of the effect and
+     cooler when bypassed; nothing else in them moves. */
+  function paintBack(ctx, g, W, H, k) {
     var sky = ctx.createLinearGradient(0, 0, 0, 0.62 * H);
     sky.addColorStop(0, '#0f1424');
     sky.addColorStop(0.55, '#2a2440');
@@ -354,6 +364,53 @@
 
     ridge(ctx, g.hills[1], W, H);
     ridge(ctx, g.hills[2], W, H);
+  }
+
+  /* The earth below the meadow's edge, and the flowers' names on it: lit when their effect is on. */
+  function paintFront(ctx, g, W, H, on) {
+    var ground = g.ground;
+    var earth = ctx.createLinearGradient(0, ground + 1, 0, H);
+    earth.addColorStop(0, '#120f0a');
+    earth.addColorStop(1, '#0b0906');
+    ctx.fillStyle = earth;
+    ctx.fillRect(0, ground + 1, W, H - ground - 1);
+    ctx.font = '600 8.5px Montserrat, sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    if ('letterSpacing' in ctx) ctx.letterSpacing = '3px';
+    FLOWERS.forEach(function (f, i) {
+      ctx.fillStyle = on[i] ? rgba(f.c, 0.85) : 'rgba(150,140,120,.45)';
+      ctx.fillText(f.name, f.share * W + 1.5, ground + 15);
+    });
+  }
+
+  /* Meter position of a peak on a 60 dB scale. */
+  function meterPos(x) {
+    return clamp((20 * Math.log10(Math.max(x, 1e-6)) + 60) / 60, 0, 1);
+  }
+
+  Scene.prototype.draw = function (now) {
+    var ctx = this.ctx, g = this.geo, W = this.W, H = this.H, ground = g.ground;
+    var v = this.face.v, live = this.live, anim = this.anim, seen = this.seen;
+    var t = now / 1000;
+
+    var playing = live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
+    var byp = v.bypass ? 1 : 0;
+    var mix = v.mix / 100;
+
+    // The rates are given per 60 Hz frame; frames come as often as the motion needs.
+    var steps = this.drawnAt === null ? 1 : clamp((now - this.drawnAt) / STEP_MS, 0, 15);
+    this.drawnAt = now;
+    var fall = Math.pow(LEVEL_FALL, steps), ease = 1 - Math.pow(1 - OPEN_EASE, steps), easing = false;
+    live.lev = Math.max(live.outPk, fall * live.lev);
+    live.inLev = Math.max(live.inPk, fall * live.inLev);
+    live.inPk = live.outPk = 0;
+    var L = playing ? clamp(Math.sqrt(live.lev), 0, 1) : 0;
+
+    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+
+    var k = (0.35 + 0.65 * mix) * (1 - 0.5 * byp);
+    this.layer(this.back, String(k), function (lc) { paintBack(lc, g, W, H, k); });
 
     // The small flowers, lit by their own effect.
     var colour = {}, lit = {};
@@ -371,7 +428,9 @@
     // The three flowers: light pools and stems first, then the heads over them.
     var heads = FLOWERS.map(function (f) {
       var on = !!v[f.on], amount = v[f.amt] / 100;
-      anim[f.k] += ((on ? 0.12 + 0.88 * amount : 0) * (1 - 0.6 * byp) - anim[f.k]) * OPEN_EASE;
+      var gap = (on ? 0.12 + 0.88 * amount : 0) * (1 - 0.6 * byp) - anim[f.k];
+      anim[f.k] += gap * ease;
+      if (Math.abs(gap) > 0.002) easing = true;
       var o = anim[f.k];
       var alive = playing && on && !byp;
       var ph = live[f.k + 'Ph'] + (alive ? RATE[f.k] * (now - seen[f.k]) / 1000 : 0);
@@ -413,30 +472,29 @@
       ctx.stroke();
     });
 
-    // The earth, and the flowers' names on it.
-    var earth = ctx.createLinearGradient(0, ground + 1, 0, H);
-    earth.addColorStop(0, '#120f0a');
-    earth.addColorStop(1, '#0b0906');
-    ctx.fillStyle = earth;
-    ctx.fillRect(0, ground + 1, W, H - ground - 1);
-    ctx.font = '600 8.5px Montserrat, sans-serif';
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
-    var spacing = 'letterSpacing' in ctx;
-    if (spacing) ctx.letterSpacing = '3px';
-    heads.forEach(function (h) {
-      ctx.fillStyle = h.on ? rgba(h.f.c, 0.85) : 'rgba(150,140,120,.45)';
-      ctx.fillText(h.f.name, h.x0 + 1.5, ground + 15);
-    });
-    if (spacing) ctx.letterSpacing = '0px';
+    var on = heads.map(function (h) { return h.on; });
+    this.layer(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); });
 
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';
       ctx.fillRect(0, 0, W, H);
     }
 
-    this.face.meter(this.meters.inp, playing ? meterPos(live.inLev) : 0);
-    this.face.meter(this.meters.out, playing ? meterPos(live.lev) : 0);
+    this.meter('inp', playing ? meterPos(live.inLev) : 0);
+    this.meter('out', playing ? meterPos(live.lev) : 0);
+    this.busy = playing || easing;
+  };
+
+  /* Moves a meter only when it would show a difference: each move restyles the page. */
+  Scene.prototype.meter = function (which, x) {
+    if (Math.abs(x - this.shown[which]) < 0.002 && (x > 0 || this.shown[which] === 0)) return;
+    this.shown[which] = x;
+    this.face.meter(this.meters[which], x);
+  };
+
+  /* How long until the next frame is due after one drawn at now, in ms. */
+  Scene.prototype.frameGap = function () {
+    return 1000 / (this.busy ? BUSY_FPS : CALM_FPS);
   };
 
   Scene.prototype.head = function (h, L, mix, t) {
@@ -550,7 +608,7 @@
       full: 'Lumenor Tandrel: seven pedals in a row, octave to rotary, every rate and depth, sync, presets',
       preview: 'Preview: press Play to hear it',
       params: PARAMS,
-      onChange: function () { post(); paintPedals(); },
+      onChange: function () { post(); paintPedals(); if (scene) scene.wake(); },
       onState: function (d) { if (scene && d && d.x) scene.ingest(d.x); }
     });
 
@@ -581,15 +639,39 @@
       doc.getElementById('previewBox').hidden = true;
     }
 
-    function resize() { scene.resize(); }
+    // Frames as often as the motion needs, none while the page is hidden; a record, a control
+    // or a new size brings the next one forward.
+    var timer = 0, pending = false, due = 0;
+    function frame() {
+      pending = false;
+      if (doc.hidden) return;
+      var now = TandrelLite.now();
+      scene.draw(now);
+      schedule(now + scene.frameGap());
+    }
+    function schedule(at) {
+      if (pending || (timer && due <= at)) return;
+      if (timer) root.clearTimeout(timer);
+      due = at;
+      // The wait ends a display frame early: the frame itself waits for the display.
+      timer = root.setTimeout(function () {
+        timer = 0;
+        pending = true;
+        root.requestAnimationFrame(frame);
+      }, Math.max(0, at - TandrelLite.now() - STEP_MS));
+    }
+    function wake() { schedule(TandrelLite.now()); }
+
+    function resize() { scene.resize(); wake(); }
     root.addEventListener('resize', resize);
     root.addEventListener('kxwindow', resize);
-
-    function frame() {
-      scene.draw(root.performance.now());
-      root.requestAnimationFrame(frame);
+    doc.addEventListener('visibilitychange', wake);
+    if (doc.fonts) {
+      doc.fonts.addEventListener('loadingdone', function () { scene.fonts++; wake(); });
+      if (doc.fonts.ready) doc.fonts.ready.then(function () { scene.fonts++; wake(); });
     }
-    root.requestAnimationFrame(frame);
+    scene.wake = wake;
+    wake();
 
     TandrelLite.face = face;
     TandrelLite.scene = scene;
@@ -606,7 +688,9 @@
     previewState: previewState,
     meterPos: meterPos,
     face: null,
-    scene: null
+    scene: null,
+    // The clock the scene draws and takes reports by; a test may put a fixed moment in its place.
+    now: function () { return root.performance.now(); }
   };
   root.TandrelLite = TandrelLite;
   if (typeof module !== 'undefined') module.exports = TandrelLite;

@@ -117,10 +117,19 @@ test('the size menu asks the editor for window sizes', async () => {
 
 test('the scene inside the plug-in: report, light, meters, and buds with everything off', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
-  // Read the meters in the frame after the record: the scene draws first in each frame.
+  // With the page's clock held still the levels do not fall: the meters keep what the record showed.
   const bars = await page.evaluate((d) => new Promise((done) => {
+    const T = performance.now(), clock = TandrelLite.now;
+    TandrelLite.now = () => T;
     window.__kxRecord(d);
-    requestAnimationFrame(() => done(['mIn', 'mOut'].map((id) => document.querySelector(`#${id} i`).style.height)));
+    const read = () => ['mIn', 'mOut'].map((id) => (document.querySelector(`#${id} i`) || {}).style?.height);
+    (function wait(n) {
+      requestAnimationFrame(() => {
+        if (read()[1] !== '100%' && n < 30) return wait(n + 1);
+        TandrelLite.now = clock;
+        done(read());
+      });
+    })(0);
   }), { p: DEFAULTS, x: { live: true, chPh: 0.25, phL: 'x', trL: 0.5, inPk: 0.001, outPk: 1 } });
   assert.deepEqual(bars, ['0%', '100%'], 'a peak of 1 tops the output meter; 0.001 (-60 dB) is the bottom');
   const live = await page.evaluate(() => ({ ...TandrelLite.scene.live }));

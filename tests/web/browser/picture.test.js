@@ -1,0 +1,102 @@
+'use strict';
+/* The scene's picture at fixed moments and settings, against reference pictures kept beside this
+   file (scene/*.png). The page's clock is held at a chosen moment, its own frame loop is stopped, and
+   one frame is drawn on demand; the canvas must match the reference within a small tolerance.
+   KX_UPDATE_PICTURES=1 writes the references instead of comparing (only when the look changes on
+   purpose). */
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+const DIR = path.join(__dirname, 'scene');
+const UPDATE = process.env.KX_UPDATE_PICTURES === '1';
+const T = 7777.7;   // the moment drawn, in ms of the page's clock
+
+let server, browser;
+before(async () => { server = await h.startServer(); browser = await h.launch(); });
+after(async () => { if (browser) await browser.close(); if (server) server.stop(); });
+
+const ALL_ON = { chOn: true, chMix: 45, phOn: true, phMix: 50, trOn: true, trDepth: 60, mix: 100, bypass: false };
+const SOUND = { live: true, act: 1, chPh: 0.3, chSw: 3, phPh: 0.6, phL: 2000, trPh: 0.2, trL: 0.7, inPk: 0.4, outPk: 0.5 };
+
+// name, the editor's scale, the host's values, the engine's report (none: no sound yet)
+const CASES = [
+  ['idle', 1, { chOn: true, chMix: 45, phOn: false, phMix: 50, trOn: false, trDepth: 60, mix: 100, bypass: false }, null],
+  ['playing', 1, ALL_ON, SOUND],
+  ['bypassed', 1, { ...ALL_ON, bypass: true }, SOUND],
+  ['all-off', 1, { ...ALL_ON, chOn: false, phOn: false, trOn: false, mix: 60 }, SOUND],
+  ['playing-150', 1.5, { ...ALL_ON, chMix: 80, trDepth: 100, mix: 70 }, { ...SOUND, chSw: 6, phL: 8000, trPh: 0.5, outPk: 1 }]
+];
+
+/* Draws one frame at T after a record with these values and report arrived 20 ms earlier, with
+   every flower at rest at its openness; returns the canvas as a PNG data URL. */
+async function drawAt(page, p, x) {
+  return page.evaluate(async ([T, p, x]) => {
+    window.requestAnimationFrame = () => 0;   // the page's own frames stop here
+    await new Promise((r) => setTimeout(r, 100));
+    await document.fonts.ready;
+    TandrelLite.now = () => T - 20;
+    window.__kxRecord(x ? { p, x } : { p });
+    TandrelLite.now = () => T;
+    const s = TandrelLite.scene, v = TandrelLite.face.v;
+    for (const f of TandrelLite.FLOWERS) {
+      s.anim[f.k] = (v[f.on] ? 0.12 + 0.88 * v[f.amt] / 100 : 0) * (v.bypass ? 0.4 : 1);
+    }
+    s.live.lev = s.live.inLev = 0;
+    s.draw(T);
+    return document.getElementById('scene').toDataURL('image/png');
+  }, [T, p, x]);
+}
+
+/* How far the canvas is from a reference picture: the share of pixels where a channel is off by
+   more than 24 levels, and the mean difference per channel. */
+function compare(page, want) {
+  return page.evaluate(async (want) => {
+    const img = new Image();
+    img.src = want;
+    await img.decode();
+    const scene = document.getElementById('scene');
+    if (img.width !== scene.width || img.height !== scene.height) {
+      return { size: [scene.width, scene.height, img.width, img.height] };
+    }
+    const ref = document.createElement('canvas');
+    ref.width = img.width; ref.height = img.height;
+    const rc = ref.getContext('2d');
+    rc.drawImage(img, 0, 0);
+    const a = rc.getImageData(0, 0, img.width, img.height).data;
+    const b = scene.getContext('2d').getImageData(0, 0, img.width, img.height).data;
+    let off = 0, sum = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 4; c++) {
+        const d = Math.abs(a[i + c] - b[i + c]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 24) off++;
+    }
+    return { off: off / (a.length / 4), mean: sum / a.length };
+  }, want);
+}
+
+test('the scene at fixed moments looks as it did', async () => {
+  for (const [name, scale, p, x] of CASES) {
+    const page = await h.openPage(browser, server, { hosted: true, viewport: { width: 900 * scale, height: 560 * scale } });
+    await page.evaluate(() => window.__kxRecord({ p: {} }));   // the host speaks: the scale is settled
+    await page.waitForFunction((z) => Number(getComputedStyle(document.getElementById('app')).zoom) === z, scale);
+    const got = await drawAt(page, p, x);
+    const file = path.join(DIR, name + '.png');
+    if (UPDATE) {
+      fs.mkdirSync(DIR, { recursive: true });
+      fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
+    } else {
+      const d = await compare(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
+      assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
+      assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
+});

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# What the stand-alone application costs with its face open: the CPU time (user + system) of the
+# application and every process it started (the web view's child, the web engine's processes), as
+# a share of one core, over SECONDS (default 20) of wall time, under Xvfb (software rendering).
+#   idle     no sound device at all, the face open
+#   playing  a sound device that takes the output at 48 kHz in real time and gives pink noise as
+#            input, so the engine reports sound and the scene moves with it
+# Each phase is measured RUNS times (default 3) in one run of the application; the medians are
+# printed as one line: "editor idle X % playing Y %".
+#
+#   tools/bench/editor-cpu.sh [RUNS]
+#   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
+#   KX_BENCH_SECONDS=N   the length of one measurement
+#
+# The sound device is ALSA's file plugin over its null device: the output goes to a pipe read at
+# the real rate by a small reader outside the application, so the audio thread runs at its real
+# pace; the input comes from a file of pink noise.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+export CCACHE_BASEDIR="$root"
+
+runs=${1:-3}
+secs=${KX_BENCH_SECONDS:-20}
+[[ $runs =~ ^[1-9][0-9]*$ && $secs =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench/editor-cpu.sh [RUNS]" >&2; exit 2; }
+
+if [[ -z ${KX_BENCH_IN_XVFB:-} ]]; then
+  tools/install-missing.sh xvfb xauth sox
+  if [[ -z ${KX_APP:-} ]]; then
+    cmake --build build -j"$(nproc)" --target lumenor-tandrel-lite >/dev/null
+  fi
+  KX_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+app=$(realpath "${KX_APP:-build/lumenor-tandrel-lite}")
+hz=$(getconf CLK_TCK)
+rate=48000
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The process and all its descendants, one id a line.
+tree() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END { for (p in parent) { q = p; while (q != "" && q != 0 && q != root) q = parent[q]; if (q == root) print p } }'
+}
+
+# Clock ticks of user and system time used so far by the process and its descendants.
+ticks() {
+  local sum=0 p f
+  for p in $(tree "$1"); do
+    f=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    f=${f##*) }   # past the command's name, which may hold spaces
+    read -r -a fields <<<"$f"
+    sum=$((sum + fields[11] + fields[12]))
+  done
+  echo "$sum"
+}
+
+# The application started with a home of its own; waits for the web engine and lets the face settle.
+start() {
+  local home=$1
+  HOME=$home XDG_CONFIG_HOME=$home/.config LIBGL_ALWAYS_SOFTWARE=1 ALSA_CONFIG_PATH=$home/alsa.conf \
+    "$app" >"$home/app.log" 2>&1 &
+  apppid=$!
+  pids+=("$apppid")
+  for _ in $(seq 300); do
+    tree "$apppid" | xargs -r -I{} cat /proc/{}/comm 2>/dev/null | grep -q '^WebKitWebProces' && break
+    sleep 0.1
+  done
+  sleep 10   # the page loads, the fonts arrive, the flowers open
+}
+
+# Median over RUNS windows of the CPU share, in per cent of one core.
+measure() {
+  local i a b
+  for ((i = 0; i < runs; i++)); do
+    a=$(ticks "$1"); sleep "$secs"; b=$(ticks "$1")
+    awk -v d=$((b - a)) -v hz="$hz" -v s="$secs" 'BEGIN { printf "%.1f\n", 100 * d / hz / s }'
+  done | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+# Idle: an empty sound configuration, so no device opens.
+mkdir -p "$work/idle/.config"
+: >"$work/idle/alsa.conf"
+start "$work/idle"
+idle=$(measure "$apppid")
+stop "$apppid"
+
+# Playing: the paced device, chosen in the application's settings with its input let through.
+home=$work/play
+mkdir -p "$home/.config"
+sox -n -r $rate -c 2 -b 32 -e floating-point -t raw "$home/in.raw" synth $((runs * secs + 60)) pinknoise vol 0.5
+mkfifo "$home/out.fifo"
+cat >"$home/alsa.conf" <<EOF
+pcm.default {
+  type asym
+  playback.pcm { type file; slave.pcm { type null }; file "$home/out.fifo"; format raw }
+  capture.pcm { type file; slave.pcm { type null }; file "/dev/null"; infile "$home/in.raw"; format raw }
+}
+EOF
+cat >"$home/.config/Lumenor Tandrel Lite.settings" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="shouldMuteInput" val="0"/>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Default ALSA Output" audioInputDeviceName="Default ALSA Input"
+                 audioDeviceRate="$rate.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+</PROPERTIES>
+EOF
+# The reader: takes the output as fast as a sound card would (stereo 32-bit float), reopening
+# the pipe whenever the application closes and opens its device again.
+node -e '
+  const fs = require("fs"), [fifo, bytesPerSecond] = [process.argv[1], Number(process.argv[2])];
+  const buf = Buffer.alloc(1 << 16);
+  for (;;) {
+    const fd = fs.openSync(fifo, "r"), t0 = Date.now();
+    let got = 0, n = 1;
+    while (n > 0) {
+      const ahead = got - (Date.now() - t0) / 1000 * bytesPerSecond;
+      if (ahead > 0) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, Math.ceil(1000 * ahead / bytesPerSecond));
+      n = fs.readSync(fd, buf, 0, 8192);
+      got += n;
+    }
+    fs.closeSync(fd);
+  }' "$home/out.fifo" $((rate * 2 * 4)) &
+pids+=("$!")
+start "$home"
+playing=$(measure "$apppid")
+grep -qi "error\|fail" "$home/app.log" && sed 's/^/app: /' "$home/app.log" >&2
+stop "$apppid"
+
+echo "editor idle $idle % playing $playing %"
