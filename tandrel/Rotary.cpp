@@ -2,6 +2,7 @@
 
 #include "FxParams.h"
 #include "dsp/OnePole.h"
+#include "dsp/Saturate.h"
 
 #include "../Shared/vst3/KxFxProcessor.h"
 
@@ -180,7 +181,7 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
 
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & bm.mask;
-        bm[w] = (float) (x + f * (std::tanh (k * x) * mk - x));
+        bm[w] = (float) (x + f * (dsp::saturate (k * x) * mk - x));
 
         // The horn band is taken with its sign inverted.
         tL += a[0] * (-hpC (dsp::rd (bm, w, d[0]), hpL) - tL);
