@@ -90,11 +90,27 @@ struct LinePair
         r[w] = (float) xr;
     }
 
-    // Keeps the line filled while its effect is skipped.
+    // Keeps the line filled while its effect is skipped: the same as m single pushes, written as
+    // at most two runs without wrapping, which the compiler turns into vector code.
     void push (double const* L, double const* R, int m) noexcept
     {
-        for (int i = 0; i < m; ++i)
-            push (L[i], R[i]);
+        int const first = w + 1 > l.mask ? 0 : w + 1;
+        int const run = std::min (m, l.mask + 1 - first);
+        store (first, L, R, run);
+        store (0, L + run, R + run, m - run);
+        w = (w + m) & l.mask;
+    }
+
+private:
+    void store (int at, double const* L, double const* R, int count) noexcept
+    {
+        float* const pl = l.s.data() + at;
+        float* const pr = r.s.data() + at;
+        for (int i = 0; i < count; ++i)
+        {
+            pl[i] = (float) L[i];
+            pr[i] = (float) R[i];
+        }
     }
 };
 
