@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Stereo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -61,6 +63,33 @@ inline double rd (DelayLine const& line, int w, double d) noexcept
     double const c1 = 0.5 * (y1 - ym);
     double const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
     double const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+// Two lines of one size read d samples back at once, the same delay on each side: the same
+// arithmetic as two single reads, the positions worked out once and both sides in one vector.
+inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, double d) noexcept
+{
+    double const longest = left.mask - 3;
+    d = d > 0.0 ? d : 0.0;
+    d = d < longest ? d : longest;
+
+    int const i = (int) d;
+    double const f = d - i;
+    auto const at = [&] (int k) { return stereo (left[k], right[k]); };
+    Stereo const y0 = at (w - i);
+    if (f == 0.0)
+        return y0;
+
+    Stereo const y1 = at (w - i - 1);
+    if (i == 0)
+        return y0 + f * (y1 - y0);
+
+    Stereo const ym = at (w - i + 1);
+    Stereo const y2 = at (w - i - 2);
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
