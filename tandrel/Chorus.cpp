@@ -125,41 +125,38 @@ void Chorus::sing (Voices const& v) noexcept
 
     // The memories as locals: the stores into the block could otherwise alias them, and every
     // sample would reload them.
-    std::array<double, N> dl {}, dr {}, sl {}, sr {}, level {};
+    std::array<dsp::Stereo, N> delay {}, step {};
+    std::array<double, N> level {};
     for (size_t j = 0; j < N; ++j)
     {
         auto const t = v.taps[j];
-        dl[j] = d[t];
-        dr[j] = d[t + 3];
-        sl[j] = (dn[t] - d[t]) / b.m;
-        sr[j] = (dn[t + 3] - d[t + 3]) / b.m;
+        delay[j] = dsp::stereo (d[t], d[t + 3]);
+        step[j] = dsp::stereo ((dn[t] - d[t]) / b.m, (dn[t + 3] - d[t + 3]) / b.m);
         level[j] = g[t];
     }
-    double lowL = zl, lowR = zr;
+    dsp::Stereo low = dsp::stereo (zl, zr);
 
     for (int i = 0; i < b.m; ++i)
     {
-        double const xl = b.L[i], xr = b.R[i];
-        line.push (xl, xr);
+        dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
+        line.push (x[0], x[1]);
 
-        double wl = 0.0, wr = 0.0;
+        dsp::Stereo wet = dsp::stereo (0.0, 0.0);
         for (size_t j = 0; j < N; ++j)
         {
-            dl[j] += sl[j];
-            dr[j] += sr[j];
-            wl += level[j] * dsp::rd (line.l, line.w, dl[j]);
-            wr += level[j] * dsp::rd (line.r, line.w, dr[j]);
+            delay[j] += step[j];
+            wet += level[j] * dsp::rd (line.l, line.r, line.w, delay[j]);
         }
 
         double const k = tone.next(), f = fd.next(), dg = dryG.next(), wg = wetG.next();
-        lowL += k * (wl - lowL);
-        lowR += k * (wr - lowR);
-        b.L[i] = xl + f * (dg * xl + wg * lowL - xl);
-        b.R[i] = xr + f * (dg * xr + wg * lowR - xr);
+        low += k * (wet - low);
+        dsp::Stereo const y = x + f * (dg * x + wg * low - x);
+        b.L[i] = y[0];
+        b.R[i] = y[1];
     }
 
-    zl = lowL;
-    zr = lowR;
+    zl = low[0];
+    zr = low[1];
 }
 
 void Chorus::settle() noexcept

@@ -93,6 +93,27 @@ inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, double d
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
+// Two lines of one size read at a delay each: both sides' interpolation in one vector. A read on
+// a whole sample or under one sample, rare while delays move, is taken side by side.
+inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, Stereo d) noexcept
+{
+    double const longest = left.mask - 3;
+    double const dl = d[0] > 0.0 ? (d[0] < longest ? d[0] : longest) : 0.0;
+    double const dr = d[1] > 0.0 ? (d[1] < longest ? d[1] : longest) : 0.0;
+
+    int const il = (int) dl, ir = (int) dr;
+    Stereo const f = stereo (dl - il, dr - ir);
+    if (f[0] == 0.0 || f[1] == 0.0 || il == 0 || ir == 0)
+        return stereo (rd (left, w, dl), rd (right, w, dr));
+
+    auto const at = [&] (int k) { return stereo (left[w - il + k], right[w - ir + k]); };
+    Stereo const ym = at (1), y0 = at (0), y1 = at (-1), y2 = at (-2);
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
 // A left and a right line written together at one position.
 struct LinePair
 {
