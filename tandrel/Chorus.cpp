@@ -96,45 +96,67 @@ void Chorus::process (dsp::InnerBlock const& b, double targetRate) noexcept
     wet = glide (wet, wetT, b.kc, 1e-5);
     dsp::Ramp tone (a0, a, b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
 
-    std::array<double, 6> delay = d, step {};
-    for (size_t t = 0; t < 6; ++t)
-        step[t] = (dn[t] - d[t]) / b.m;
-
-    // The sounding taps, and the memories as locals: the stores into the block could otherwise
-    // alias them, and every sample would reload them.
+    // Only the sounding taps are read (a silent tap costs nothing), each count with its own loop
+    // so that the taps' delays stay in registers.
     std::array<size_t, 3> taps {};
     size_t sounding = 0;
     for (size_t v = 0; v < 3; ++v)
-        if (g[v] != 0.0)    // a silent tap is not read
+        if (g[v] != 0.0)
             taps[sounding++] = v;
-    auto const level = g;
-    double lowL = zl, lowR = zr;
+
+    Voices const voices { b, taps, fd, tone, dryG, wetG };
+    switch (sounding)
+    {
+        case 1: sing<1> (voices); break;
+        case 2: sing<2> (voices); break;
+        case 3: sing<3> (voices); break;
+        default: sing<0> (voices); break;
+    }
+    d = dn;
+}
+
+// One inner block of samples through N sounding taps: the line takes the input, the taps' delays
+// move in straight lines to this block's end, and their sum, toned down, is mixed with the input.
+template <size_t N>
+void Chorus::sing (Voices const& v) noexcept
+{
+    auto const& b = v.b;
+    dsp::Ramp fd = v.fd, tone = v.tone, dryG = v.dryG, wetG = v.wetG;
+
+    // The memories as locals: the stores into the block could otherwise alias them, and every
+    // sample would reload them.
+    std::array<dsp::Stereo, N> delay {}, step {};
+    std::array<double, N> level {};
+    for (size_t j = 0; j < N; ++j)
+    {
+        auto const t = v.taps[j];
+        delay[j] = dsp::stereo (d[t], d[t + 3]);
+        step[j] = dsp::stereo ((dn[t] - d[t]) / b.m, (dn[t + 3] - d[t + 3]) / b.m);
+        level[j] = g[t];
+    }
+    dsp::Stereo low = dsp::stereo (zl, zr);
 
     for (int i = 0; i < b.m; ++i)
     {
-        double const xl = b.L[i], xr = b.R[i];
-        line.push (xl, xr);
-        for (size_t t = 0; t < 6; ++t)
-            delay[t] += step[t];
+        dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
+        line.push (x[0], x[1]);
 
-        double wl = 0.0, wr = 0.0;
-        for (size_t j = 0; j < sounding; ++j)
+        dsp::Stereo wet = dsp::stereo (0.0, 0.0);
+        for (size_t j = 0; j < N; ++j)
         {
-            auto const v = taps[j];
-            wl += level[v] * dsp::rd (line.l, line.w, delay[v]);
-            wr += level[v] * dsp::rd (line.r, line.w, delay[v + 3]);
+            delay[j] += step[j];
+            wet += level[j] * dsp::rd (line.l, line.r, line.w, delay[j]);
         }
 
         double const k = tone.next(), f = fd.next(), dg = dryG.next(), wg = wetG.next();
-        lowL += k * (wl - lowL);
-        lowR += k * (wr - lowR);
-        b.L[i] = xl + f * (dg * xl + wg * lowL - xl);
-        b.R[i] = xr + f * (dg * xr + wg * lowR - xr);
+        low += k * (wet - low);
+        dsp::Stereo const y = x + f * (dg * x + wg * low - x);
+        b.L[i] = y[0];
+        b.R[i] = y[1];
     }
 
-    zl = lowL;
-    zr = lowR;
-    d = dn;
+    zl = low[0];
+    zr = low[1];
 }
 
 void Chorus::settle() noexcept

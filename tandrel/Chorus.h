@@ -50,6 +50,17 @@ struct Chorus : dsp::SwitchFade, dsp::Lfo
 
     void settle() noexcept;             // tiny memories to rest
     double sum() const noexcept;        // the values the board's runaway check watches
+
+private:
+    struct Voices
+    {
+        dsp::InnerBlock const& b;
+        std::array<size_t, 3> const& taps;      // the sounding taps, in order
+        dsp::Ramp fd, tone, dryG, wetG;
+    };
+
+    template <size_t N>
+    void sing (Voices const& v) noexcept;
 };
 
 } // namespace tandrel

@@ -110,8 +110,8 @@ void Flanger::process (dsp::InnerBlock const& b, double targetRate) noexcept
         int const w = line.w;
 
         // Read before the slot at w is written.
-        double const yl = dsp::rd (line.l, w, dl);
-        double const yr = dsp::rd (line.r, w, dr);
+        dsp::Stereo const y = dsp::rd (line.l, line.r, w, dsp::stereo (dl, dr));
+        double const yl = y[0], yr = y[1];
         lpL += damp * (yl - lpL);
         lpR += damp * (yr - lpR);
 

@@ -203,8 +203,9 @@ void Octave::sing (OcVoice& v, dsp::DelayLine const& lineL, dsp::DelayLine const
         double const gB = 1.0 - gA;
 
         double const l = lv.next();
-        b.L[i] += l * (gA * dsp::rd (lineL, wi, v.dA) + gB * dsp::rd (lineL, wi, v.dB));
-        b.R[i] += l * (gA * dsp::rd (lineR, wi, v.dA) + gB * dsp::rd (lineR, wi, v.dB));
+        dsp::Stereo const y = l * (gA * dsp::rd (lineL, lineR, wi, v.dA) + gB * dsp::rd (lineL, lineR, wi, v.dB));
+        b.L[i] += y[0];
+        b.R[i] += y[1];
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
 #include "dsp/SoftLimit.h"
+#include "dsp/Stereo.h"
 
 #include "../Shared/vst3/KxFxProcessor.h"
 
@@ -21,19 +22,20 @@ using std::numbers::pi;
 
 constexpr std::array<size_t, 4> STAGES { 4, 6, 8, 12 };   // the stage counts of the four options
 
-// One first-order all-pass section: y = a x + z, z = x - a y.
-double allpass (double x, double a, double& z) noexcept
+// One first-order all-pass section, both sides at once: y = a x + z, z = x - a y.
+dsp::Stereo allpass (dsp::Stereo x, dsp::Stereo a, dsp::Stereo& z) noexcept
 {
-    double const y = a * x + z;
+    dsp::Stereo const y = a * x + z;
     z = x - a * y;
     return y;
 }
 
 // The chain's outputs after 4, 6, 8 and 12 stages, blended by their weights. Only the first
 // `groups` counts are heard, so the stages past them are not computed.
-double chain (std::array<double, 12>& z, double a, double x, std::array<double, 4> const& wt, size_t groups) noexcept
+dsp::Stereo chain (std::array<dsp::Stereo, 12>& z, dsp::Stereo a, dsp::Stereo x, std::array<double, 4> const& wt,
+                   size_t groups) noexcept
 {
-    double t = x, acc = 0.0;
+    dsp::Stereo t = x, acc = dsp::stereo (0.0, 0.0);
     size_t s = 0;
     for (size_t g = 0; g < groups; ++g)
     {
@@ -42,6 +44,14 @@ double chain (std::array<double, 12>& z, double a, double x, std::array<double, 
         acc += wt[g] * t;
     }
     return acc;
+}
+
+// The loop's safety on both sides: nearly always both are well inside it.
+dsp::Stereo lim (dsp::Stereo v) noexcept
+{
+    if (std::abs (v[0]) <= 2.0 && std::abs (v[1]) <= 2.0)
+        return v;
+    return dsp::stereo (dsp::lim (v[0]), dsp::lim (v[1]));
 }
 
 // The all-pass coefficient that puts a stage's 90-degree point at fc (kept below 0.45 fs).
@@ -146,36 +156,41 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     fb = glide (fb, fbT, b.kc, 1e-5);
     dry = glide (dry, mix.dry, b.kc, 1e-5);
     wet = glide (wet, mix.wet, b.kc, 1e-5);
-    dsp::Ramp coefL (aL, aL1, b.m), coefR (aR, aR1, b.m), loop (fb0, fb, b.m),
-              scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
+    dsp::StereoRamp coef (dsp::stereo (aL, aR), dsp::stereo (aL1, aR1), b.m);
+    dsp::Ramp loop (fb0, fb, b.m), scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m),
+              wetG (wet0, wet, b.m);
 
     // The memories as locals: the stores into the block could otherwise alias them, and every
     // sample would reload them.
-    auto memL = zl, memR = zr;
+    std::array<dsp::Stereo, 12> mem;
+    for (size_t k = 0; k < mem.size(); ++k)
+        mem[k] = dsp::stereo (zl[k], zr[k]);
     auto const weights = wt;
-    double outL = lastL, outR = lastR;
+    dsp::Stereo out = dsp::stereo (lastL, lastR);
 
     for (int i = 0; i < b.m; ++i)
     {
-        double const al = coefL.next(), ar = coefR.next(), f = fd.next(), g = loop.next(), k = scale.next(),
-                     dg = dryG.next(), wg = wetG.next();
-        double const xl = b.L[i], xr = b.R[i];
+        double const f = fd.next(), g = loop.next(), k = scale.next(), dg = dryG.next(), wg = wetG.next();
+        dsp::Stereo const a = coef.next();
+        dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
 
         // The plain part is taken after the feedback is added, so the notches stay where the
         // number of stages puts them whatever the FEEDBACK.
-        double const vl = dsp::lim (k * xl + g * outL);
-        double const vr = dsp::lim (k * xr + g * outR);
-        outL = chain (memL, al, vl, weights, groups);
-        outR = chain (memR, ar, vr, weights, groups);
+        dsp::Stereo const v = lim (k * x + g * out);
+        out = chain (mem, a, v, weights, groups);
 
-        b.L[i] = xl + f * (dg * vl + wg * outL - xl);
-        b.R[i] = xr + f * (dg * vr + wg * outR - xr);
+        dsp::Stereo const y = x + f * (dg * v + wg * out - x);
+        b.L[i] = y[0];
+        b.R[i] = y[1];
     }
 
-    zl = memL;
-    zr = memR;
-    lastL = outL;
-    lastR = outR;
+    for (size_t k = 0; k < mem.size(); ++k)
+    {
+        zl[k] = mem[k][0];
+        zr[k] = mem[k][1];
+    }
+    lastL = out[0];
+    lastR = out[1];
 
     aL = aL1;
     aR = aR1;

@@ -2,6 +2,7 @@
 
 #include "FxParams.h"
 #include "dsp/OnePole.h"
+#include "dsp/Saturate.h"
 
 #include "../Shared/vst3/KxFxProcessor.h"
 
@@ -76,11 +77,18 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
     if (skipped (on))
     {
         // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
-        for (int i = 0; i < b.m; ++i)
+        // Written as at most two runs without wrapping, which the compiler turns into vector code.
+        auto const store = [&] (int at, int from, int count)
         {
-            w = (w + 1) & bm.mask;
-            bm[w] = (float) (0.5 * (b.L[i] + b.R[i]));
-        }
+            float* const q = bm.s.data() + at;
+            for (int i = 0; i < count; ++i)
+                q[i] = (float) (0.5 * (b.L[from + i] + b.R[from + i]));
+        };
+        int const first = w + 1 > bm.mask ? 0 : w + 1;
+        int const run = std::min (b.m, bm.mask + 1 - first);
+        store (first, 0, run);
+        store (0, run, b.m - run);
+        w = (w + b.m) & bm.mask;
         return;
     }
     if (fade == 0.0)
@@ -180,7 +188,7 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
 
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & bm.mask;
-        bm[w] = (float) (x + f * (std::tanh (k * x) * mk - x));
+        bm[w] = (float) (x + f * (dsp::saturate (k * x) * mk - x));
 
         // The horn band is taken with its sign inverted.
         tL += a[0] * (-hpC (dsp::rd (bm, w, d[0]), hpL) - tL);

@@ -72,8 +72,10 @@ void Vibrato::process (dsp::InnerBlock const& b, double targetRate) noexcept
         line.push (xl, xr);
         double const dl = delay.next(), f = fd.next();
         pk = std::max (pk, std::abs (xl));
-        b.L[i] = xl + f * (dsp::rd (line.l, line.w, dl) - xl);
-        b.R[i] = xr + f * (dsp::rd (line.r, line.w, dl) - xr);
+        dsp::Stereo const x = dsp::stereo (xl, xr);
+        dsp::Stereo const y = x + f * (dsp::rd (line.l, line.r, line.w, dl) - x);
+        b.L[i] = y[0];
+        b.R[i] = y[1];
     }
 
     d = d1;

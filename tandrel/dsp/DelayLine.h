@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Stereo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -64,6 +66,54 @@ inline double rd (DelayLine const& line, int w, double d) noexcept
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
+// Two lines of one size read d samples back at once, the same delay on each side: the same
+// arithmetic as two single reads, the positions worked out once and both sides in one vector.
+inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, double d) noexcept
+{
+    double const longest = left.mask - 3;
+    d = d > 0.0 ? d : 0.0;
+    d = d < longest ? d : longest;
+
+    int const i = (int) d;
+    double const f = d - i;
+    auto const at = [&] (int k) { return stereo (left[k], right[k]); };
+    Stereo const y0 = at (w - i);
+    if (f == 0.0)
+        return y0;
+
+    Stereo const y1 = at (w - i - 1);
+    if (i == 0)
+        return y0 + f * (y1 - y0);
+
+    Stereo const ym = at (w - i + 1);
+    Stereo const y2 = at (w - i - 2);
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+// Two lines of one size read at a delay each: both sides' interpolation in one vector. A read on
+// a whole sample or under one sample, rare while delays move, is taken side by side.
+inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, Stereo d) noexcept
+{
+    double const longest = left.mask - 3;
+    double const dl = d[0] > 0.0 ? (d[0] < longest ? d[0] : longest) : 0.0;
+    double const dr = d[1] > 0.0 ? (d[1] < longest ? d[1] : longest) : 0.0;
+
+    int const il = (int) dl, ir = (int) dr;
+    Stereo const f = stereo (dl - il, dr - ir);
+    if (f[0] == 0.0 || f[1] == 0.0 || il == 0 || ir == 0)
+        return stereo (rd (left, w, dl), rd (right, w, dr));
+
+    auto const at = [&] (int k) { return stereo (left[w - il + k], right[w - ir + k]); };
+    Stereo const ym = at (1), y0 = at (0), y1 = at (-1), y2 = at (-2);
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
 // A left and a right line written together at one position.
 struct LinePair
 {
@@ -90,11 +140,27 @@ struct LinePair
         r[w] = (float) xr;
     }
 
-    // Keeps the line filled while its effect is skipped.
+    // Keeps the line filled while its effect is skipped: the same as m single pushes, written as
+    // at most two runs without wrapping, which the compiler turns into vector code.
     void push (double const* L, double const* R, int m) noexcept
     {
-        for (int i = 0; i < m; ++i)
-            push (L[i], R[i]);
+        int const first = w + 1 > l.mask ? 0 : w + 1;
+        int const run = std::min (m, l.mask + 1 - first);
+        store (first, L, R, run);
+        store (0, L + run, R + run, m - run);
+        w = (w + m) & l.mask;
+    }
+
+private:
+    void store (int at, double const* L, double const* R, int count) noexcept
+    {
+        float* const pl = l.s.data() + at;
+        float* const pr = r.s.data() + at;
+        for (int i = 0; i < count; ++i)
+        {
+            pl[i] = (float) L[i];
+            pr[i] = (float) R[i];
+        }
     }
 };
 
