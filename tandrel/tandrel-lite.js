@@ -43,7 +43,7 @@
   var LEVEL_FALL = 0.94;       // per 60 Hz frame, the light and meters fall back
   var STEP_MS = 1000 / 60;     // the frame the two rates above are given for
   var BUSY_FPS = 30;           // while the flowers sway with the sound or open: the records come 30 times a second
-  var CALM_FPS = 10;           // only the breeze, the twinkle and the slow turn of the petals move
+  var CALM_FPS = 5;            // only the breeze, the twinkle and the slow turn of the petals move, a few pixels a second
 
   function pct(x) { return Math.round(x) + ' %'; }
 
@@ -209,7 +209,9 @@
     if (typeof x.outPk === 'number' && isFinite(x.outPk)) live.outPk = Math.max(live.outPk, x.outPk);
     if (x.live !== false) live.at = now;
     this.seen.ch = this.seen.ph = this.seen.tr = now;
-    if (!this.busy) this.wake();
+    // Sound brings the next frame forward; a report of silence changes nothing on a calm scene
+    // (they come 30 times a second inside the plug-in, sound or not).
+    if (!this.busy && x.live !== false) this.wake();
   };
 
   Scene.prototype.resize = function () {
@@ -418,10 +420,25 @@
       colour[f.k] = f.c;
       lit[f.k] = v[f.on] && !byp ? 1 : 0.35;
     });
+    // Drawn as one shape per colour and opacity, the opacity in the canvas's own 8-bit steps:
+    // a few dozen fills in place of one for each of the 220 dots.
+    var groups = new Map();
     g.dots.forEach(function (d) {
       var l = lit[d.kind];
-      ctx.globalAlpha = clamp((0.14 + 0.5 * L * l) * l * (0.75 + 0.25 * Math.sin(0.8 * t + d.tw)), 0, 1);
-      disc(ctx, d.x, d.y, d.s, colour[d.kind]);
+      var a = Math.round(255 * clamp((0.14 + 0.5 * L * l) * l * (0.75 + 0.25 * Math.sin(0.8 * t + d.tw)), 0, 1));
+      var key = d.kind + a, group = groups.get(key);
+      if (!group) groups.set(key, group = { style: colour[d.kind], alpha: a / 255, dots: [] });
+      group.dots.push(d);
+    });
+    groups.forEach(function (group) {
+      ctx.globalAlpha = group.alpha;
+      ctx.beginPath();
+      group.dots.forEach(function (d) {
+        ctx.moveTo(d.x + d.s, d.y);
+        ctx.arc(d.x, d.y, d.s, 0, TAU);
+      });
+      ctx.fillStyle = group.style;
+      ctx.fill();
     });
     ctx.globalAlpha = 1;
 
