@@ -2,12 +2,15 @@
 # The edition side by side with what a user would pick instead, all three rendering the same
 # 60 s of stereo 48 kHz pink noise (32-bit float WAV in and out) through a chorus, a phaser and a
 # tremolo in series:
-#   ours  the render tool, the edition's three effects on (chorus, phaser, tremolo)
+#   ours  `./run render`, as a user types it (set-up and build checks included), the edition's
+#         three effects on (chorus, phaser, tremolo)
 #   sox   sox's chorus, phaser and tremolo effects in one chain
 #   calf  the Calf LV2 plug-ins MultiChorus, Phaser and Pulsator, chained with lv2file (one run
 #         per plug-in, as lv2file takes one)
 # Each is run RUNS times (default 5); the medians of the wall time and of the CPU time (user +
-# system) are printed with the ratios ours / theirs (below 1: ours is faster).
+# system) are printed with the ratios ours / theirs (below 1: ours is faster). Then the browser's
+# copy of the engine under Node (tools/bench/browser-engine.js) and the stand-alone application's
+# CPU share with its face open, idle and playing (tools/bench/editor-cpu.sh).
 #
 #   tools/bench/side-by-side.sh [RUNS]
 #   KX_RENDER_TOOL=PATH tools/bench/side-by-side.sh   a render tool already built, e.g. in another tree
@@ -31,7 +34,11 @@ sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/pink.wav" synth 60 pinknoise
 
 calf=http://calf.sourceforge.net/plugins
 render_ours() {
-  "$tool" --quiet --set phOn=1 --set trOn=1 "$work/pink.wav" "$work/ours.wav"
+  if [[ -n ${KX_RENDER_TOOL:-} ]]; then
+    "$tool" --quiet --set phOn=1 --set trOn=1 "$work/pink.wav" "$work/ours.wav"
+  else
+    ./run render --quiet --set phOn=1 --set trOn=1 "$work/pink.wav" "$work/ours.wav"
+  fi
 }
 render_sox() {
   sox "$work/pink.wav" -b 32 -e floating-point "$work/sox.wav" \
@@ -68,3 +75,8 @@ for name in ours sox calf; do
     "$(awk -v a="${wall[ours]}" -v b="${wall[$name]}" 'BEGIN { print a / b }')" \
     "$(awk -v a="${cpu[ours]}" -v b="${cpu[$name]}" 'BEGIN { print a / b }')"
 done
+
+echo
+node tools/bench/browser-engine.js 20 "$runs" | sed 's/^/browser engine under Node: /'
+echo
+tools/bench/editor-cpu.sh 3
