@@ -76,6 +76,15 @@ for name in ours sox calf; do
     "$(awk -v a="${cpu[ours]}" -v b="${cpu[$name]}" 'BEGIN { print a / b }')"
 done
 
+# What `./run render` adds before the tool starts, with nothing to rebuild: set-up and build checks.
+start_ms() {
+  local TIMEFORMAT='%R' i
+  for ((i = 0; i < 11; i++)); do { time "$@" --help >/dev/null 2>&1; } 2>&1; done | median
+}
+echo
+awk -v a="$(start_ms ./run render)" -v b="$(start_ms "$tool")" \
+  'BEGIN { printf "./run render, nothing to rebuild: %.0f ms before the tool starts (median of 11)\n", 1000 * (a - b) }'
+
 echo
 node tools/bench/browser-engine.js 20 "$runs" | sed 's/^/browser engine under Node: /'
 echo
