@@ -54,8 +54,15 @@ void Vibrato::process (dsp::InnerBlock const& b, double targetRate) noexcept
     }
     advance (targetRate, b.kc, b.m, b.fs);
 
+    // Past 80 ms of silence the rise starts again while it is still quiet: the swing goes to
+    // nothing there, where only silence is in the line, so the next note starts from a settled
+    // zero depth and rises. (Gliding down from full under a sounding note would shrink the centre
+    // delay too, and send the pitch far sharper than the depth.)
     double const rise = b.at (fxp::vbRise);
-    lvl = rise < 1.0 ? 1.0 : std::min (1.0, lvl + b.m * 1000.0 / (b.fs * rise));
+    if (rise >= 1.0 && quiet > 0.08 * b.fs)
+        lvl = A = 0.0;
+    else
+        lvl = rise < 1.0 ? 1.0 : std::min (1.0, lvl + b.m * 1000.0 / (b.fs * rise));
 
     // The swing whose pitch deviation peaks at that many cents upwards.
     double const c = b.at (fxp::vbDepth) * lvl;
@@ -80,17 +87,11 @@ void Vibrato::process (dsp::InnerBlock const& b, double targetRate) noexcept
 
     d = d1;
 
-    // A new note after more than 80 ms of silence starts the rise again.
+    // Silence counted, for the rise above; a note ends it.
     if (pk < 0.003)
-    {
         quiet += b.m;
-    }
     else if (pk > 0.01)
-    {
-        if (quiet > 0.08 * b.fs)
-            lvl = 0.0;
         quiet = 0.0;
-    }
 }
 
 double Vibrato::cents (double fs) const noexcept

@@ -1059,8 +1059,12 @@ function lumenorTandrelWorklet(B, M) {
       }
       this.advance(target, b.kc, m, fs);
 
+      // Past 80 ms of silence the rise starts again while it is still quiet: the swing goes to
+      // nothing where only silence is in the line, so the next note starts from a settled zero
+      // depth and rises (gliding down under a sounding note would send the pitch far sharp).
       const rise = p.vbRise;
-      this.lvl = rise < 1 ? 1 : Math.min(1, this.lvl + m * 1000 / (fs * rise));
+      if (rise >= 1 && this.quiet > 0.08 * fs) this.lvl = this.A = 0;
+      else this.lvl = rise < 1 ? 1 : Math.min(1, this.lvl + m * 1000 / (fs * rise));
       const seconds = vbSwing(p.vbDepth * this.lvl, this.rate);
       this.A = Math.min(glide(this.A, seconds * fs, b.kc, 1e-4), this.top);
 
@@ -1084,13 +1088,9 @@ function lumenorTandrelWorklet(B, M) {
       line.w = w;
       this.d = d1;
 
-      // A new note after more than 80 ms of silence starts the rise again.
-      if (pk < 0.003) {
-        this.quiet += m;
-      } else if (pk > 0.01) {
-        if (this.quiet > 0.08 * fs) this.lvl = 0;
-        this.quiet = 0;
-      }
+      // Silence counted, for the rise above; a note ends it.
+      if (pk < 0.003) this.quiet += m;
+      else if (pk > 0.01) this.quiet = 0;
     }
 
     sum() { return this.A + this.d + this.ph; }

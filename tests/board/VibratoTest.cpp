@@ -66,4 +66,32 @@ TEST (Vibrato, RiseGrowsTheDepthLinearlyAndRestartsAfterMoreThan80MsOfSilence)
     risesFromZero (rig, 0);
 }
 
+// A note after more than 80 ms of silence starts from no swing and rises: its pitch never goes
+// sharper than the depth set. A straight ramp through the line comes out as the ramp read d samples
+// back, exactly (the interpolation is exact on straight lines), so every sample's delay can be read
+// off the output, and the pitch from how fast the delay moves.
+TEST (Vibrato, ANoteAfterSilenceNeverGoesSharperThanTheDepth)
+{
+    constexpr float start = 0.02f, slope = 1.0e-4f;   // loud from its first sample
+    constexpr int length = 9600, window = 16;          // the note's first 200 ms
+    Signal ramp ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        ramp[(size_t) i] = start + slope * (float) i;
+
+    for (float rise : { 100.0f, 500.0f, 2000.0f })
+    {
+        Rig rig ({ { fxp::vbOn, 1 }, { fxp::vbDepth, 100 }, { fxp::vbRise, rise } });
+        rig.play (tone (440, 4 * 48000));   // a first note, risen to the full depth
+        rig.play (silence (9600));          // 200 ms of silence
+        auto const out = rig.play ({ ramp, ramp });
+
+        auto const delay = [&] (int i) { return i - (out.L[(size_t) i] - start) / slope; };
+        double sharpest = -1200.0;
+        for (int i = 480; i + window < length; i += window / 2)   // from 10 ms on: the delay is inside the note
+            sharpest = std::max (sharpest, 1200.0 * std::log2 (1.0 - (delay (i + window) - delay (i)) / window));
+        EXPECT_LE (sharpest, 100.0) << "RISE " << rise << " ms";
+        EXPECT_EQ (out.L, out.R);
+    }
+}
+
 } // namespace

@@ -43,6 +43,8 @@ function signals() {
     noise: make(1.5, () => [0.3 * w1(), 0.3 * w2()]),
     sweep: make(2, (t) => { const v = 0.4 * Math.sin(2 * Math.PI * sweepPhase(t, 2)); return [v, -v]; }),
     burst: make(1.5, (t) => { const v = t >= 0.8 && t < 1.1 ? 0.5 * w3() : 0; return [v, 0.5 * v]; }),
+    // Two notes with 300 ms of silence between them: the second starts the vibrato's rise again.
+    notes: make(1.5, (t) => { const v = t < 0.5 || t >= 0.8 ? 0.5 * Math.sin(2 * Math.PI * 330 * t) : 0; return [v, 0.7 * v]; }),
     mono: { rate: 44100, channels: [mono] }
   };
 }
@@ -55,7 +57,7 @@ const CASES = [
                                           '--set', 'trDepth=100', '--set', 'mix=40'], ['noise', 'sweep']],
   ['the edition bypassed', ['--set', 'phOn=1', '--set', 'trOn=1', '--set', 'bypass=1'], ['noise']],
   ['flanger', ['--board', '--set', 'chOn=0', '--set', 'flOn=1', '--set', 'flFeedback=-80', '--set', 'flManual=0.7'], ['noise', 'sweep']],
-  ['vibrato with a rise', ['--board', '--set', 'chOn=0', '--set', 'vbOn=1', '--set', 'vbDepth=60', '--set', 'vbRise=300'], ['sine', 'burst']],
+  ['vibrato with a rise', ['--board', '--set', 'chOn=0', '--set', 'vbOn=1', '--set', 'vbDepth=60', '--set', 'vbRise=300'], ['sine', 'burst', 'notes']],
   ['tremolo, Amp', ['--board', '--set', 'chOn=0', '--set', 'trOn=1', '--set', 'trShape=70'], ['noise']],
   ['tremolo, Pan', ['--board', '--set', 'chOn=0', '--set', 'trOn=1', '--set', 'trType=Pan', '--set', 'trRate=11'], ['noise']],
   ['tremolo, Harmonic', ['--board', '--set', 'chOn=0', '--set', 'trOn=1', '--set', 'trType=Harmonic', '--set', 'trDepth=100'], ['noise']],
