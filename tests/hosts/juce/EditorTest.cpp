@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <unistd.h>
 
 namespace
@@ -64,6 +67,42 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
             << e2e::descendantsOf (getpid()).size() << " processes left after the editor closed";
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
+}
+
+// Two instances with their editors open at once, as a session with the plug-in on two tracks: each
+// has a web engine of its own, and closing both leaves no process behind.
+TEST_P (HostedEditor, TwoInstancesShowTheirFacesAtOnce)
+{
+    hosts::Instance first (GetParam(), 48000.0, 512), second (GetParam(), 48000.0, 512);
+    ASSERT_TRUE (first && second);
+    ASSERT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs));
+
+    std::vector<std::unique_ptr<juce::DocumentWindow>> windows;
+    hosts::onMessageThread ([&]
+    {
+        for (auto* plugin : { &*first, &*second })
+        {
+            auto* editor = plugin->createEditorIfNeeded();
+            ASSERT_NE (editor, nullptr);
+            auto& window = windows.emplace_back (std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0));
+            window->setContentOwned (editor, true);
+            window->setTopLeftPosition (20 + 40 * (int) windows.size(), 20);
+            window->setVisible (true);
+        }
+    });
+    ASSERT_EQ (windows.size(), 2u);
+
+    auto const webEngines = []
+    {
+        auto const all = e2e::descendantsOf (getpid());
+        return std::count_if (all.begin(), all.end(), [] (auto const& p) { return p.name.rfind ("WebKitWebProces", 0) == 0; });
+    };
+    EXPECT_TRUE (e2e::waitUntil ([&] { return webEngines() >= 2; }, faceLimitMs))
+        << webEngines() << " web engines for two editors";
+
+    hosts::onMessageThread ([&] { windows.clear(); });
+    EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
+        << e2e::descendantsOf (getpid()).size() << " processes left after both editors closed";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::ValuesIn (hosts::allFormats),
