@@ -19,6 +19,9 @@ using hosts::Format;
 
 constexpr int faceLimitMs = 30000;   // a cold web engine takes a few seconds to start
 constexpr int childLimitMs = 10000;
+// Opening or closing an editor starts or stops a web view's helper on the message thread: seconds in
+// the checked build on a busy machine.
+constexpr int windowLimitMs = 60000;
 
 bool anyChildNamed (char const* prefix)
 {
@@ -51,7 +54,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
             window->setContentOwned (editor, true);
             window->setTopLeftPosition (20, 20);
             window->setVisible (true);
-        });
+        }, windowLimitMs);
         ASSERT_NE (window, nullptr);
 
         EXPECT_TRUE (e2e::waitUntil ([] { return ! e2e::descendantsOf (getpid()).empty(); }, faceLimitMs))
@@ -62,7 +65,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
                 << "the web engine never started";
         }
 
-        hosts::onMessageThread ([&] { window.reset(); });
+        hosts::onMessageThread ([&] { window.reset(); }, windowLimitMs);
         EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
             << e2e::descendantsOf (getpid()).size() << " processes left after the editor closed";
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
@@ -89,7 +92,7 @@ TEST_P (HostedEditor, TwoInstancesShowTheirFacesAtOnce)
             window->setTopLeftPosition (20 + 40 * (int) windows.size(), 20);
             window->setVisible (true);
         }
-    });
+    }, windowLimitMs);
     ASSERT_EQ (windows.size(), 2u);
 
     auto const webEngines = []
@@ -100,7 +103,7 @@ TEST_P (HostedEditor, TwoInstancesShowTheirFacesAtOnce)
     EXPECT_TRUE (e2e::waitUntil ([&] { return webEngines() >= 2; }, faceLimitMs))
         << webEngines() << " web engines for two editors";
 
-    hosts::onMessageThread ([&] { windows.clear(); });
+    hosts::onMessageThread ([&] { windows.clear(); }, windowLimitMs);
     EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
         << e2e::descendantsOf (getpid()).size() << " processes left after both editors closed";
 }

@@ -85,9 +85,9 @@ void closeFormats()
     lv2.reset();
 }
 
-void onMessageThread (std::function<void()> fn)
+void onMessageThread (std::function<void()> fn, int limitMs)
 {
-    e2e::onMessageThread (fn);
+    e2e::onMessageThread (fn, limitMs);
 }
 
 Instance::Instance (Format format, double sampleRate, int blockSize)

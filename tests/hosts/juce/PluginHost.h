@@ -29,7 +29,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
 void closeFormats();
 
 // Runs fn on the message thread and waits for it.
-void onMessageThread (std::function<void()> fn);
+void onMessageThread (std::function<void()> fn, int limitMs = 10000);
 
 // An instance made and destroyed on the message thread, the test thread playing it.
 class Instance
