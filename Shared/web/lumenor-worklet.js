@@ -50,6 +50,17 @@ function lumenorWorkletBase() {
     return true;
   }
 
+  // The largest magnitude in the first n samples of L and R.
+  function peakOf(L, R, n) {
+    let pk = 0;
+    for (let i = 0; i < n; i++) {
+      const a = Math.abs(L[i]), b = Math.abs(R[i]);
+      if (a > pk) pk = a;
+      if (b > pk) pk = b;
+    }
+    return pk;
+  }
+
   // x when it is a number that is not NaN, else the fallback.
   function num(x, fallback) {
     return typeof x === 'number' && x === x ? x : fallback;
@@ -262,8 +273,7 @@ function lumenorWorkletBase() {
 
     render(n) {
       const L = this.L, R = this.R, dL = this.dryL, dR = this.dryR, fs = this.fs;
-      let inAcc = 0;
-      for (let i = 0; i < n; i++) inAcc = Math.max(inAcc, Math.abs(L[i]), Math.abs(R[i]));
+      const inAcc = peakOf(L, R, n);
 
       const gate0 = this.gate;
       this.stepGate(n);
@@ -291,7 +301,7 @@ function lumenorWorkletBase() {
       const g1 = this.gain = glide(g0, this.gainTarget(), k);
       const b1 = this.byp = glide(b0, this.bypassTarget(), k);
 
-      let bad = false, outAcc = 0;
+      let bad = false;
       for (let i = 0; i < n; i++) {
         const f = (i + 1) / n;
         const b = b0 + (b1 - b0) * f;
@@ -307,10 +317,9 @@ function lumenorWorkletBase() {
         }
         L[i] = l;
         R[i] = r;
-        outAcc = Math.max(outAcc, Math.abs(l), Math.abs(r));
       }
 
-      const peaks = this.peaks;
+      const outAcc = peakOf(L, R, n), peaks = this.peaks;
       if (inAcc > peaks[0]) peaks[0] = inAcc;
       if (outAcc > peaks[1]) peaks[1] = outAcc;
       if (bad) this.fault(BAD_OUTPUT_TEXT);

@@ -3,13 +3,17 @@
    Node.js, without files: stereo 48 kHz noise in render quanta of 128 frames.
      node tools/bench/browser-engine.js [SECONDS] [RUNS]      (defaults 20 and 5)
    Prints the median real-time factor (audio seconds per second of processing) of each setting:
-   the edition with its three effects on, and the whole board with all seven on. */
+   the edition with its three effects on, and the whole board with all seven on.
+   The module is evaluated once and each setting warmed up for 2 s before it is timed, as in the
+   browser, where one module serves the page for as long as it plays: evaluating the same text
+   again in one isolate shares the compiled code between the copies, which then throw each
+   other's optimised code away, and that (with the compiler's warm-up) is not the engine's speed. */
 'use strict';
 
 const path = require('path');
 
 const REPO = path.resolve(__dirname, '..', '..');
-const { boardProcessor, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
+const { loadModule, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const RATE = 48000;
@@ -41,11 +45,18 @@ function median(values) {
 }
 
 const [inL, inR] = noise(SECONDS * RATE);
+const Board = loadModule(RATE)['lumenor-tandrel'];
+const newBoard = (state) => {
+  const proc = new Board({ numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
+  proc.port.send({ type: 'state', state });
+  return proc;
+};
+const WARM = 2 * RATE;
 for (const [label, state] of SETTINGS) {
+  renderBlocks(newBoard(state), inL.subarray(0, WARM), inR.subarray(0, WARM));
   const factors = [];
   for (let run = 0; run < RUNS; run++) {
-    const proc = boardProcessor(RATE);
-    proc.port.send({ type: 'state', state });
+    const proc = newBoard(state);
     const began = process.hrtime.bigint();
     renderBlocks(proc, inL, inR);
     factors.push(SECONDS / (Number(process.hrtime.bigint() - began) / 1e9));
