@@ -273,16 +273,20 @@ function lumenorTandrelWorklet(B, M) {
       this.w = 0;
     }
     clear() { this.l.fill(0); this.r.fill(0); }
-    // Keeps the line filled while its effect is skipped.
+    // Writes the block into the line, in the runs between its wraps: an effect that is skipped
+    // keeps its line filled so, and the chorus writes its block before it reads.
     fill(b) {
-      const L = b.L, R = b.R, o = b.o, l = this.l, r = this.r, mask = this.mask;
-      let w = this.w;
-      for (let i = 0; i < b.m; i++) {
-        w = (w + 1) & mask;
-        l[w] = L[o + i];
-        r[w] = R[o + i];
+      const L = b.L, R = b.R, o = b.o, m = b.m, l = this.l, r = this.r, mask = this.mask;
+      const w0 = (this.w + 1) & mask, first = Math.min(m, mask + 1 - w0);
+      for (let i = 0; i < first; i++) {
+        l[w0 + i] = L[o + i];
+        r[w0 + i] = R[o + i];
       }
-      this.w = w;
+      for (let i = first; i < m; i++) {
+        l[i - first] = L[o + i];
+        r[i - first] = R[o + i];
+      }
+      this.w = (this.w + m) & mask;
     }
   }
 
@@ -892,6 +896,25 @@ function lumenorTandrelWorklet(B, M) {
 
   /* ---------------- Chorus ---------------- */
 
+  // One tap of one side over a block of m samples written after w0: the line read at a delay
+  // moving from d by step a sample, times g, put into acc (the first tap) or added to it.
+  // The read is the line's four-point Hermite, written out: a tap's delay is always several
+  // samples and never whole but by chance, within the line.
+  function chTap(acc, line, mask, w0, m, d0, step, g, first) {
+    let d = d0;
+    for (let i = 0; i < m; i++) {
+      d += step;
+      const w = w0 + 1 + i, k = Math.floor(d), f = d - k;
+      const ym = line[(w - k + 1) & mask], y0 = line[(w - k) & mask];
+      const y1 = line[(w - k - 1) & mask], y2 = line[(w - k - 2) & mask];
+      const c1 = 0.5 * (y1 - ym);
+      const c2 = ym - 2.5 * y0 + 2 * y1 - 0.5 * y2;
+      const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+      const y = g * (f === 0 ? y0 : ((c3 * f + c2) * f + c1) * f + y0);
+      acc[i] = first ? y : acc[i] + y;
+    }
+  }
+
   class Chorus extends Stage {
     constructor(fs) {
       super();
@@ -901,8 +924,8 @@ function lumenorTandrelWorklet(B, M) {
       this.g = new Float64Array(3);
       this.d = new Float64Array(6);
       this.dn = new Float64Array(6);
-      this.delay = new Float64Array(6);
-      this.step = new Float64Array(6);
+      this.accL = new Float64Array(INNER);    // the taps' sum over the current inner block
+      this.accR = new Float64Array(INNER);
       this.rate = 0.6;
       this.swing = 0;
       this.dry = 1;
@@ -970,37 +993,32 @@ function lumenorTandrelWorklet(B, M) {
       this.dry = glide(dry0, dryT, b.kc, 1e-5);
       this.wet = glide(wet0, wetT, b.kc, 1e-5);
 
-      const delay = this.delay, step = this.step;
-      for (let t = 0; t < 6; t++) {
-        delay[t] = d[t];
-        step[t] = (dn[t] - d[t]) / m;
+      // Every tap reads at least 5 ms back, further than the block, so the block goes into the
+      // line first and each sounding tap is then read over the whole block in a loop of its own;
+      // a silent tap is not read.
+      const line = this.line, ll = line.l, lr = line.r, mask = line.mask, w0 = line.w;
+      line.fill(b);
+      const accL = this.accL, accR = this.accR;
+      for (let v = 0; v < 3; v++) {
+        if (v > 0 && g[v] === 0) continue;
+        chTap(accL, ll, mask, w0, m, d[v], (dn[v] - d[v]) / m, g[v], v === 0);
+        chTap(accR, lr, mask, w0, m, d[v + 3], (dn[v + 3] - d[v + 3]) / m, g[v], v === 0);
       }
+
       let k = a0, f = fd0, dg = dry0, wg = wet0;
       const dk = (this.a - a0) / m, df = (fd1 - fd0) / m, ddg = (this.dry - dry0) / m, dwg = (this.wet - wet0) / m;
-      const L = b.L, R = b.R, o = b.o, line = this.line, ll = line.l, lr = line.r, mask = line.mask;
-      const g0 = g[0], g1 = g[1], g2 = g[2];
-      let zl = this.zl, zr = this.zr, w = line.w;
+      const L = b.L, R = b.R, o = b.o;
+      let zl = this.zl, zr = this.zr;
 
       for (let i = 0; i < m; i++) {
         const xl = L[o + i], xr = R[o + i];
-        w = (w + 1) & mask;
-        ll[w] = xl;
-        lr[w] = xr;
-        for (let t = 0; t < 6; t++) delay[t] += step[t];
-
-        // A silent tap is not read.
-        let wl = g0 * rd(ll, mask, w, delay[0]), wr = g0 * rd(lr, mask, w, delay[3]);
-        if (g1 !== 0) { wl += g1 * rd(ll, mask, w, delay[1]); wr += g1 * rd(lr, mask, w, delay[4]); }
-        if (g2 !== 0) { wl += g2 * rd(ll, mask, w, delay[2]); wr += g2 * rd(lr, mask, w, delay[5]); }
-
         k += dk; f += df; dg += ddg; wg += dwg;
-        zl += k * (wl - zl);
-        zr += k * (wr - zr);
+        zl += k * (accL[i] - zl);
+        zr += k * (accR[i] - zr);
         L[o + i] = xl + f * (dg * xl + wg * zl - xl);
         R[o + i] = xr + f * (dg * xr + wg * zr - xr);
       }
 
-      line.w = w;
       this.zl = zl;
       this.zr = zr;
       d.set(dn);
@@ -1242,10 +1260,10 @@ function lumenorTandrelWorklet(B, M) {
       const bm = this.bm, mask = this.mask;
       if (this.skipped(on)) {
         // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
-        for (let i = 0; i < m; i++) {
-          this.w = (this.w + 1) & mask;
-          bm[this.w] = 0.5 * (L[o + i] + R[o + i]);
-        }
+        const w0 = (this.w + 1) & mask, first = Math.min(m, mask + 1 - w0);
+        for (let i = 0; i < first; i++) bm[w0 + i] = 0.5 * (L[o + i] + R[o + i]);
+        for (let i = first; i < m; i++) bm[i - first] = 0.5 * (L[o + i] + R[o + i]);
+        this.w = (this.w + m) & mask;
         return;
       }
       if (this.fade === 0) {

@@ -123,8 +123,9 @@ function lumenorWorkletBase() {
       this.fs = sampleRate;
       this.decl = declarations(this.constructor.settings);
       this.names = Object.keys(this.decl);
-      this.p = {};
-      for (const k of this.names) this.p[k] = this.decl[k].def;
+      // Made in one go: a large object filled key by key is kept as a hash table, slow to read in
+      // every block.
+      this.p = Object.fromEntries(this.names.map((k) => [k, this.decl[k].def]));
       this.host = { bpm: 120, hasBpm: false, playing: false, hasPosition: false, ppq: 0 };
 
       this.ready = false;
