@@ -297,6 +297,7 @@ function lumenorTandrelWorklet(B, M) {
       this.fade = 0; this.primed = false;
       this.ph = 0; this.rate = 0;
       this.fd0 = 0;
+      this.mixFor = NaN; this.dryT = 1; this.wetT = 0;
     }
     skipped(on) { return !on && this.fade <= 0; }
     sounding() { return this.fade > 0; }
@@ -306,6 +307,13 @@ function lumenorTandrelWorklet(B, M) {
       return ease(this.fade);
     }
     rest() { this.fade = 0; this.primed = false; }
+    // The equal-power pair of the effect's MIX, worked out again only when MIX has moved.
+    mixOf(percent) {
+      if (percent === this.mixFor) return;
+      this.mixFor = percent;
+      this.dryT = mixDry(percent);
+      this.wetT = mixWet(percent);
+    }
     // The rate glides, then the phase runs on to the block's end.
     advance(target, kc, m, fs) {
       this.rate = glide(this.rate, target, kc, 1e-6);
@@ -695,7 +703,8 @@ function lumenorTandrelWorklet(B, M) {
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs, chosen = b.stages;
       const cenT = p.phCentre, depT = p.phDepth, fbT = p.phFeedback / 100;
-      const dryT = mixDry(p.phMix), wetT = mixWet(p.phMix);
+      this.mixOf(p.phMix);
+      const dryT = this.dryT, wetT = this.wetT;
       const wt = this.wt;
 
       if (!this.primed) {
@@ -744,17 +753,43 @@ function lumenorTandrelWorklet(B, M) {
       const L = b.L, R = b.R, o = b.o, zl = this.zl, zr = this.zr;
       let lastL = this.lastL, lastR = this.lastR;
 
-      for (let i = 0; i < m; i++) {
-        al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
-        const xl = L[o + i], xr = R[o + i];
-        // The plain part is taken after the feedback is added, so the notches stay where the
-        // number of stages puts them whatever the FEEDBACK.
-        const vl = lim(k * xl + g * lastL);
-        const vr = lim(k * xr + g * lastR);
-        lastL = phChain(zl, al, vl, wt, groups);
-        lastR = phChain(zr, ar, vr, wt, groups);
-        L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
-        R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+      if (groups === 1) {
+        // Four stages alone, the usual case: the chains' memories kept in registers.
+        const w0 = wt[0];
+        let l0 = zl[0], l1 = zl[1], l2 = zl[2], l3 = zl[3], r0 = zr[0], r1 = zr[1], r2 = zr[2], r3 = zr[3];
+        for (let i = 0; i < m; i++) {
+          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          const xl = L[o + i], xr = R[o + i];
+          const vl = lim(k * xl + g * lastL);
+          const vr = lim(k * xr + g * lastR);
+          let yl = al * vl + l0; l0 = vl - al * yl;
+          let t = yl; yl = al * t + l1; l1 = t - al * yl;
+          t = yl; yl = al * t + l2; l2 = t - al * yl;
+          t = yl; yl = al * t + l3; l3 = t - al * yl;
+          let yr = ar * vr + r0; r0 = vr - ar * yr;
+          t = yr; yr = ar * t + r1; r1 = t - ar * yr;
+          t = yr; yr = ar * t + r2; r2 = t - ar * yr;
+          t = yr; yr = ar * t + r3; r3 = t - ar * yr;
+          lastL = 0 + w0 * yl;
+          lastR = 0 + w0 * yr;
+          L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
+          R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+        }
+        zl[0] = l0; zl[1] = l1; zl[2] = l2; zl[3] = l3;
+        zr[0] = r0; zr[1] = r1; zr[2] = r2; zr[3] = r3;
+      } else {
+        for (let i = 0; i < m; i++) {
+          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          const xl = L[o + i], xr = R[o + i];
+          // The plain part is taken after the feedback is added, so the notches stay where the
+          // number of stages puts them whatever the FEEDBACK.
+          const vl = lim(k * xl + g * lastL);
+          const vr = lim(k * xr + g * lastR);
+          lastL = phChain(zl, al, vl, wt, groups);
+          lastR = phChain(zr, ar, vr, wt, groups);
+          L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
+          R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+        }
       }
 
       this.lastL = lastL;
@@ -819,7 +854,8 @@ function lumenorTandrelWorklet(B, M) {
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs;
       const manT = p.flManual, depT = p.flDepth, fbT = p.flFeedback / 100;
-      const dryT = mixDry(p.flMix), wetT = mixWet(p.flMix);
+      this.mixOf(p.flMix);
+      const dryT = this.dryT, wetT = this.wetT;
 
       if (!this.primed) {
         this.rate = target;
@@ -924,6 +960,9 @@ function lumenorTandrelWorklet(B, M) {
       this.g = new Float64Array(3);
       this.d = new Float64Array(6);
       this.dn = new Float64Array(6);
+      this.off0 = new Float64Array(6);
+      this.cen0 = new Float64Array(6);
+      this.live = new Uint8Array(3);          // whether a tap's delay was worked out last block
       this.accL = new Float64Array(INNER);    // the taps' sum over the current inner block
       this.accR = new Float64Array(INNER);
       this.rate = 0.6;
@@ -931,6 +970,8 @@ function lumenorTandrelWorklet(B, M) {
       this.dry = 1;
       this.wet = 0;
       this.a = 1;
+      this.toneFor = NaN;
+      this.aTone = 1;
       this.clear();
     }
 
@@ -953,8 +994,13 @@ function lumenorTandrelWorklet(B, M) {
       }
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs, mode = CH_MODES[b.mode];
-      const dryT = mixDry(p.chMix), wetT = mixWet(p.chMix);
-      const aT = onePole(p.chTone, fs), ms = fs / 1000;
+      this.mixOf(p.chMix);
+      const dryT = this.dryT, wetT = this.wetT;
+      if (p.chTone !== this.toneFor) {
+        this.toneFor = p.chTone;
+        this.aTone = onePole(p.chTone, fs);
+      }
+      const aT = this.aTone, ms = fs / 1000;
       const off = this.off, cen = this.cen, g = this.g, d = this.d, dn = this.dn;
 
       if (!this.primed) {
@@ -972,6 +1018,10 @@ function lumenorTandrelWorklet(B, M) {
         }
       }
 
+      // Where the last block left the LFO: a tap that comes in finds its delay there.
+      const ph0 = this.ph, sw0 = this.swing, off0 = this.off0, cen0 = this.cen0;
+      off0.set(off);
+      cen0.set(cen);
       this.advance(target, b.kc, m, fs);
       this.swing = glide(this.swing, chSwing(p.chDepth, this.rate, mode.swing) * ms, b.kc, 1e-5);
       for (let v = 0; v < 3; v++) {
@@ -982,7 +1032,20 @@ function lumenorTandrelWorklet(B, M) {
         g[v] = glide(g[v], tap[3], b.kc, 1e-4);
       }
 
-      for (let t = 0; t < 6; t++) dn[t] = cen[t] + this.swing * Math.sin(TAU * (this.ph + off[t]));
+      // Only the sounding taps' delays are worked out (two sines a tap).
+      const live = this.live;
+      for (let v = 0; v < 3; v++) {
+        const sounds = v === 0 || g[v] !== 0;
+        if (sounds || !this.primed) {
+          if (this.primed && !live[v]) {
+            d[v] = cen0[v] + sw0 * Math.sin(TAU * (ph0 + off0[v]));
+            d[v + 3] = cen0[v + 3] + sw0 * Math.sin(TAU * (ph0 + off0[v + 3]));
+          }
+          dn[v] = cen[v] + this.swing * Math.sin(TAU * (this.ph + off[v]));
+          dn[v + 3] = cen[v + 3] + this.swing * Math.sin(TAU * (this.ph + off[v + 3]));
+        }
+        live[v] = sounds ? 1 : 0;
+      }
       if (!this.primed) {
         d.set(dn);
         this.primed = true;
@@ -1120,6 +1183,7 @@ function lumenorTandrelWorklet(B, M) {
     constructor(fs) {
       super();
       this.a = onePole(TR_XOVER, fs);
+      this.edge = 1 - Math.exp(-INNER / (TR_EDGE * fs));   // the square's edge over a whole inner block
       this.rate = 5;
       this.dep = this.shp = 0;
       this.wA = 1;
@@ -1162,7 +1226,8 @@ function lumenorTandrelWorklet(B, M) {
 
       // The edges of a square are held to about a millisecond, so they do not click.
       const raw = trWave(this.ph, this.shp);
-      this.us = this.primed ? this.us + (raw - this.us) * (1 - Math.exp(-m / (TR_EDGE * fs))) : raw;
+      const edge = m === INNER ? this.edge : 1 - Math.exp(-m / (TR_EDGE * fs));
+      this.us = this.primed ? this.us + (raw - this.us) * edge : raw;
 
       const d = this.dep, u = this.us, wA = this.wA, wP = this.wP, wH = this.wH;
       const gA = trAmp(d, u), gH = trAmp(d, -u), gPl = trPanL(d, u), gPr = trPanR(d, u);
@@ -1223,6 +1288,8 @@ function lumenorTandrelWorklet(B, M) {
       this.hA = this.dA = this.hS = this.dS = 0;
       this.dist = 40;
       this.kd = this.gh = this.gd = 1;
+      this.driveFor = NaN;
+      this.kdDrive = 1;
       this.dl = new Float64Array(4);
       this.gn = new Float64Array(4);
       this.at = new Float64Array(2);
@@ -1276,7 +1343,11 @@ function lumenorTandrelWorklet(B, M) {
       const tH = roSpeedOf(RO.horn, b.speed), tD = roSpeedOf(RO.drum, b.speed);
       const balance = p.roBalance / 100;
       const ghT = balance < 0 ? 1 + balance : 1, gdT = balance > 0 ? 1 - balance : 1;
-      const kdT = Math.pow(10, p.roDrive * 0.24 / 20), distT = p.roDist;
+      if (p.roDrive !== this.driveFor) {
+        this.driveFor = p.roDrive;
+        this.kdDrive = Math.pow(10, p.roDrive * 0.24 / 20);
+      }
+      const kdT = this.kdDrive, distT = p.roDist;
 
       // A cabinet that comes in is found at its speed.
       if (!this.primed) {
