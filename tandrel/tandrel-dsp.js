@@ -322,6 +322,42 @@ function lumenorTandrelWorklet(B, M) {
     }
   }
 
+  /* The line read as rd reads it over a block of m samples written after w0, at the delays in
+     `delays` (which may be out itself), into out. Written out rather than calling rd: a hot
+     function calling rd more than about three times runs out of the compiler's inlining budget,
+     and every call that is not inlined boxes its numbers. */
+  function readAt(out, line, mask, w0, m, delays) {
+    const top = mask - 3;
+    for (let i = 0; i < m; i++) {
+      const dv = delays[i], d = dv >= 0 ? (dv > top ? top : dv) : 0;
+      const w = w0 + 1 + i, k = Math.floor(d), f = d - k;
+      const y0 = line[(w - k) & mask], y1 = line[(w - k - 1) & mask];
+      let y = y0;
+      if (f !== 0) {
+        if (k === 0) {
+          y = y0 + f * (y1 - y0);
+        } else {
+          const ym = line[(w - k + 1) & mask], y2 = line[(w - k - 2) & mask];
+          const c1 = 0.5 * (y1 - ym);
+          const c2 = ym - 2.5 * y0 + 2 * y1 - 0.5 * y2;
+          const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+          y = ((c3 * f + c2) * f + c1) * f + y0;
+        }
+      }
+      out[i] = y;
+    }
+  }
+
+  // The line read over a block at a delay moving from d0 by step a sample, into out.
+  function readRun(out, line, mask, w0, m, d0, step) {
+    let d = d0;
+    for (let i = 0; i < m; i++) {
+      d += step;
+      out[i] = d;
+    }
+    readAt(out, line, mask, w0, m, out);
+  }
+
   /* ---------------- Octave ---------------- */
 
   // A peak of the correlation at b, between its neighbours a and c.
@@ -380,6 +416,11 @@ function lumenorTandrelWorklet(B, M) {
       this.dw = (this.dw + 1) & (OC_RING - 1);
       this.db[this.dw] = v;
       return true;
+    }
+
+    // The block's input, both sides summed, a sample at a time.
+    hear(L, R, o, m) {
+      for (let i = 0; i < m; i++) this.listen(L[o + i] + R[o + i]);
     }
 
     listen(mono) {
@@ -509,6 +550,19 @@ function lumenorTandrelWorklet(B, M) {
     }
   }
 
+  // One side of a voice over a block: the two heads read at their delays, blended by the
+  // window, at a level moving from l0 by dl a sample, added to acc.
+  function ocRead(acc, line, mask, w0, m, hdA, hdB, hgA, l0, dl, rA, rB) {
+    readAt(rA, line, mask, w0, m, hdA);
+    readAt(rB, line, mask, w0, m, hdB);
+    let lv = l0;
+    for (let i = 0; i < m; i++) {
+      const gA = hgA[i], gB = 1 - gA;
+      lv += dl;
+      acc[i] += lv * (gA * rA[i] + gB * rB[i]);
+    }
+  }
+
   class Octave {
     constructor(fs) {
       this.fs = fs;
@@ -530,6 +584,11 @@ function lumenorTandrelWorklet(B, M) {
       }
       this.accL = new Float64Array(INNER);    // the output of the current inner block
       this.accR = new Float64Array(INNER);
+      this.hdA = new Float64Array(INNER);     // a voice's heads over the current inner block
+      this.hdB = new Float64Array(INNER);
+      this.hgA = new Float64Array(INNER);
+      this.rA = new Float64Array(INNER);      // one side's reads by each head
+      this.rB = new Float64Array(INNER);
       this.clear();
     }
 
@@ -585,7 +644,6 @@ function lumenorTandrelWorklet(B, M) {
         pr[w] = xr;
         this.ul[w] = filt(this.aa2, this.zl2, filt(this.aa1, this.zl1, xl));
         this.ur[w] = filt(this.aa2, this.zr2, filt(this.aa1, this.zr1, xr));
-        this.pitch.listen(xl + xr);
 
         const yl = pl[(w - lat) & mask], yr = pr[(w - lat) & mask];
         dryL[o + i] = yl;
@@ -595,6 +653,7 @@ function lumenorTandrelWorklet(B, M) {
         this.accR[i] = g * yr;
       }
       plain.w = w;
+      this.pitch.hear(L, R, o, m);
 
       for (let k = 0; k < 3; k++) {
         const v = this.sh[k], l0 = v.lvl;
@@ -610,30 +669,35 @@ function lumenorTandrelWorklet(B, M) {
       }
     }
 
+    // The heads move first over the whole block (their delays and window gains into hdA, hdB,
+    // hgA), then each side is read in a loop of its own: two reads a loop stay inlined.
     sing(v, lineL, lineR, m, w0, l0) {
       const per = this.pitch.per, top = this.hi, mask = this.plain.mask, win = this.win;
-      const dl = (v.lvl - l0) / m;
-      let lv = l0;
+      const hdA = this.hdA, hdB = this.hdB, hgA = this.hgA, inc = v.inc, dph = v.dph;
+      let ph = v.ph, dA = v.dA, dB = v.dB;
       for (let i = 0; i < m; i++) {
-        const wi = (w0 + 1 + i) & mask;
         // Each head jumps where the window has silenced it: A at the grain's start, B half-way.
-        const p0 = v.ph;
-        v.ph += v.dph;
-        if (v.ph >= 1) {
-          v.ph -= 1;
-          v.dA = v.ocJump(v.dB, per);
-        } else if (p0 < 0.5 && v.ph >= 0.5) {
-          v.dB = v.ocJump(v.dA, per);
+        const p0 = ph;
+        ph += dph;
+        if (ph >= 1) {
+          ph -= 1;
+          dA = +v.ocJump(dB, per);      // a number: the heads stay unboxed through the jumps
+        } else if (p0 < 0.5 && ph >= 0.5) {
+          dB = +v.ocJump(dA, per);
         }
-        v.dA = Math.min(Math.max(v.dA + v.inc, 1), top);
-        v.dB = Math.min(Math.max(v.dB + v.inc, 1), top);
-
-        const x = v.ph * OC_WIN, xi = Math.floor(x);
-        const gA = win[xi] + (x - xi) * (win[xi + 1] - win[xi]), gB = 1 - gA;
-        lv += dl;
-        this.accL[i] += lv * (gA * rd(lineL, mask, wi, v.dA) + gB * rd(lineL, mask, wi, v.dB));
-        this.accR[i] += lv * (gA * rd(lineR, mask, wi, v.dA) + gB * rd(lineR, mask, wi, v.dB));
+        dA = Math.min(Math.max(dA + inc, 1), top);
+        dB = Math.min(Math.max(dB + inc, 1), top);
+        const x = ph * OC_WIN, xi = Math.floor(x);
+        hgA[i] = win[xi] + (x - xi) * (win[xi + 1] - win[xi]);
+        hdA[i] = dA;
+        hdB[i] = dB;
       }
+      v.ph = ph;
+      v.dA = dA;
+      v.dB = dB;
+      const dl = (v.lvl - l0) / m;
+      ocRead(this.accL, lineL, mask, w0, m, hdA, hdB, hgA, l0, dl, this.rA, this.rB);
+      ocRead(this.accR, lineR, mask, w0, m, hdA, hdB, hgA, l0, dl, this.rA, this.rB);
     }
 
     settle() {
@@ -1298,6 +1362,10 @@ function lumenorTandrelWorklet(B, M) {
       this.atT = new Float64Array(2);
       this.dd = new Float64Array(4);
       this.dg = new Float64Array(4);
+      this.r0 = new Float64Array(INNER);      // the four reads over the current inner block
+      this.r1 = new Float64Array(INNER);
+      this.r2 = new Float64Array(INNER);
+      this.r3 = new Float64Array(INNER);
       const xover = Math.min(RO.xover, 0.45 * fs);
       this.hpC = biquad('hp', xover, 0.5, fs);
       this.lpC = biquad('lp', xover, 0.5, fs);
@@ -1408,30 +1476,40 @@ function lumenorTandrelWorklet(B, M) {
         dd[j] = (dlT[j] - dl[j]) / m;
         dg[j] = (gnT[j] - gn[j]) / m;
       }
-      let d0 = dl[0], d1 = dl[1], d2 = dl[2], d3 = dl[3];
       let n0 = gn[0], n1 = gn[1], n2 = gn[2], n3 = gn[3];
       let a0 = at[0], a1 = at[1];
       const da0 = (atT[0] - a0) / m, da1 = (atT[1] - a1) / m;
       const hpC = this.hpC, lpC = this.lpC, hpL = this.hpL, hpR = this.hpR, lpL = this.lpL, lpR = this.lpR;
-      let tL = this.tL, tR = this.tR, w = this.w;
-
+      // The amplifier's block goes into the line first: every read is at least 3 samples back,
+      // so none reaches a sample of this block that is not yet written. Then each of the four
+      // microphone reads runs over the block in a loop of its own.
+      const w0 = this.w;
+      let w = w0;
       for (let i = 0; i < m; i++) {
-        const xl = L[o + i], xr = R[o + i];
-        const x = 0.5 * (xl + xr);
+        const x = 0.5 * (L[o + i] + R[o + i]);
         f += df; k += dkd; mk += dmk;
-        d0 += dd[0]; d1 += dd[1]; d2 += dd[2]; d3 += dd[3];
-        n0 += dg[0]; n1 += dg[1]; n2 += dg[2]; n3 += dg[3];
-        a0 += da0; a1 += da1;
-
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & mask;
         bm[w] = x + f * (Math.tanh(k * x) * mk - x);
+      }
+      const r0 = this.r0, r1 = this.r1, r2 = this.r2, r3 = this.r3;
+      readRun(r0, bm, mask, w0, m, dl[0], dd[0]);
+      readRun(r1, bm, mask, w0, m, dl[1], dd[1]);
+      readRun(r2, bm, mask, w0, m, dl[2], dd[2]);
+      readRun(r3, bm, mask, w0, m, dl[3], dd[3]);
 
+      let tL = this.tL, tR = this.tR;
+      f = fd0;
+      for (let i = 0; i < m; i++) {
+        const xl = L[o + i], xr = R[o + i];
+        f += df;
+        n0 += dg[0]; n1 += dg[1]; n2 += dg[2]; n3 += dg[3];
+        a0 += da0; a1 += da1;
         // The horn band is taken with its sign inverted.
-        tL += a0 * (-filt(hpC, hpL, rd(bm, mask, w, d0)) - tL);
-        tR += a1 * (-filt(hpC, hpR, rd(bm, mask, w, d1)) - tR);
-        const uL = filt(lpC, lpL, rd(bm, mask, w, d2));
-        const uR = filt(lpC, lpR, rd(bm, mask, w, d3));
+        tL += a0 * (-filt(hpC, hpL, r0[i]) - tL);
+        tR += a1 * (-filt(hpC, hpR, r1[i]) - tR);
+        const uL = filt(lpC, lpL, r2[i]);
+        const uR = filt(lpC, lpR, r3[i]);
 
         const yl = n0 * tL + n2 * uL, yr = n1 * tR + n3 * uR;
         L[o + i] = xl + f * (yl - xl);

@@ -50,17 +50,6 @@ function lumenorWorkletBase() {
     return true;
   }
 
-  // The largest magnitude in the first n samples of L and R.
-  function peakOf(L, R, n) {
-    let pk = 0;
-    for (let i = 0; i < n; i++) {
-      const a = Math.abs(L[i]), b = Math.abs(R[i]);
-      if (a > pk) pk = a;
-      if (b > pk) pk = b;
-    }
-    return pk;
-  }
-
   // x when it is a number that is not NaN, else the fallback.
   function num(x, fallback) {
     return typeof x === 'number' && x === x ? x : fallback;
@@ -142,6 +131,7 @@ function lumenorWorkletBase() {
       this.n = 0;
       this.L = this.R = this.dryL = this.dryR = this.sideL = this.sideR = null;
       this.hasSide = false;
+      this.sideSilent = false;
 
       this.peaks = new Float64Array(2);   // input and output peaks since the last meter
       this.span = 0;
@@ -260,6 +250,7 @@ function lumenorWorkletBase() {
       this.dryR = new Float64Array(n);
       this.sideL = new Float64Array(n);
       this.sideR = new Float64Array(n);
+      this.sideSilent = true;
     }
 
     // The main input cleaned into L and R; the side input into sideL and sideR, noting whether
@@ -268,26 +259,34 @@ function lumenorWorkletBase() {
       takeStereo(input, n, this.L, this.R);
     }
 
+    // Without a side input its arrays are silenced once, not in every block.
     takeSide(input, n) {
+      const a = input && input[0];
+      if (!a && !this.hasSide && this.sideSilent) return;
       this.hasSide = takeStereo(input, n, this.sideL, this.sideR);
+      this.sideSilent = !this.hasSide;
     }
 
     render(n) {
       const L = this.L, R = this.R, dL = this.dryL, dR = this.dryR, fs = this.fs;
-      const inAcc = peakOf(L, R, n);
 
       const gate0 = this.gate;
       this.stepGate(n);
       const gate1 = this.gate;
 
-      // The untouched signal, late by exactly the processor's delay.
+      // The untouched signal, late by exactly the processor's delay; the input's peak on the way.
       const lineL = this.dry[0], lineR = this.dry[1], dpos = this.dpos, lat = this.lat;
+      let inAcc = 0;
       for (let i = 0; i < n; i++) {
         const w = (dpos + i) & DMASK, r = (dpos + i - lat) & DMASK;
-        lineL[w] = L[i];
-        lineR[w] = R[i];
+        const xl = L[i], xr = R[i];
+        lineL[w] = xl;
+        lineR[w] = xr;
         dL[i] = lineL[r];
         dR[i] = lineR[r];
+        const al = Math.abs(xl), ar = Math.abs(xr);
+        if (al > inAcc) inAcc = al;
+        if (ar > inAcc) inAcc = ar;
       }
       this.dpos = (dpos + n) & DMASK;
 
@@ -302,7 +301,7 @@ function lumenorWorkletBase() {
       const g1 = this.gain = glide(g0, this.gainTarget(), k);
       const b1 = this.byp = glide(b0, this.bypassTarget(), k);
 
-      let bad = false;
+      let bad = false, outAcc = 0;
       for (let i = 0; i < n; i++) {
         const f = (i + 1) / n;
         const b = b0 + (b1 - b0) * f;
@@ -318,9 +317,12 @@ function lumenorWorkletBase() {
         }
         L[i] = l;
         R[i] = r;
+        const al = Math.abs(l), ar = Math.abs(r);
+        if (al > outAcc) outAcc = al;
+        if (ar > outAcc) outAcc = ar;
       }
 
-      const outAcc = peakOf(L, R, n), peaks = this.peaks;
+      const peaks = this.peaks;
       if (inAcc > peaks[0]) peaks[0] = inAcc;
       if (outAcc > peaks[1]) peaks[1] = outAcc;
       if (bad) this.fault(BAD_OUTPUT_TEXT);
