@@ -301,14 +301,20 @@ function lumenorWorkletBase() {
       const g1 = this.gain = glide(g0, this.gainTarget(), k);
       const b1 = this.byp = glide(b0, this.bypassTarget(), k);
 
+      // With nothing gliding, the ramps below are their starting values throughout.
+      const steady = m0 === m1 && g0 === g1 && b0 === b1 && gate0 === gate1;
+      const wet0 = m0 * (1 - b0), gain0 = (g0 + b0 * (1 - g0)) * (gate0 * gate0 * (3 - 2 * gate0));
       let bad = false, outAcc = 0;
       for (let i = 0; i < n; i++) {
-        const f = (i + 1) / n;
-        const b = b0 + (b1 - b0) * f;
-        const wet = (m0 + (m1 - m0) * f) * (1 - b);
-        const level = g0 + (g1 - g0) * f;
-        const gl = gate0 + (gate1 - gate0) * f;
-        const g = (level + b * (1 - level)) * (gl * gl * (3 - 2 * gl));   // the gate on the S-curve
+        let wet = wet0, g = gain0;
+        if (!steady) {
+          const f = (i + 1) / n;
+          const b = b0 + (b1 - b0) * f;
+          wet = (m0 + (m1 - m0) * f) * (1 - b);
+          const level = g0 + (g1 - g0) * f;
+          const gl = gate0 + (gate1 - gate0) * f;
+          g = (level + b * (1 - level)) * (gl * gl * (3 - 2 * gl));   // the gate on the S-curve
+        }
         let l = (dL[i] + wet * (L[i] - dL[i])) * g;
         let r = (dR[i] + wet * (R[i] - dR[i])) * g;
         if (!(Math.abs(l) < BAD_OUTPUT && Math.abs(r) < BAD_OUTPUT)) {
