@@ -4,10 +4,11 @@
      node tools/bench/browser-engine.js [SECONDS] [RUNS]      (defaults 20 and 5)
    Prints the median real-time factor (audio seconds per second of processing) of each setting:
    the edition with its three effects on, and the whole board with all seven on.
-   The module is evaluated once and each setting warmed up for 2 s before it is timed, as in the
-   browser, where one module serves the page for as long as it plays: evaluating the same text
-   again in one isolate shares the compiled code between the copies, which then throw each
-   other's optimised code away, and that (with the compiler's warm-up) is not the engine's speed. */
+   Each setting plays on one board, as on the page, where one module and one processor serve
+   for as long as sound plays: 2 s to warm up, then RUNS timed renders of SECONDS each. A fresh
+   module or processor per run would time the compiler: the same text evaluated again in one
+   isolate shares its compiled code with the old copy, whose classes differ, and a new
+   processor sends its code back to be compiled again. */
 'use strict';
 
 const path = require('path');
@@ -49,14 +50,16 @@ const Board = loadModule(RATE)['lumenor-tandrel'];
 const newBoard = (state) => {
   const proc = new Board({ numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
   proc.port.send({ type: 'state', state });
+  proc.port.onpost = () => {};      // the page takes the meter messages; here they go
   return proc;
 };
 const WARM = 2 * RATE;
+const [warmL, warmR] = noise(WARM);
 for (const [label, state] of SETTINGS) {
-  renderBlocks(newBoard(state), inL.subarray(0, WARM), inR.subarray(0, WARM));
+  const proc = newBoard(state);
+  renderBlocks(proc, warmL, warmR);
   const factors = [];
   for (let run = 0; run < RUNS; run++) {
-    const proc = newBoard(state);
     const began = process.hrtime.bigint();
     renderBlocks(proc, inL, inR);
     factors.push(SECONDS / (Number(process.hrtime.bigint() - began) / 1e9));
