@@ -273,16 +273,20 @@ function lumenorTandrelWorklet(B, M) {
       this.w = 0;
     }
     clear() { this.l.fill(0); this.r.fill(0); }
-    // Keeps the line filled while its effect is skipped.
+    // Writes the block into the line, in the runs between its wraps: an effect that is skipped
+    // keeps its line filled so, and the chorus writes its block before it reads.
     fill(b) {
-      const L = b.L, R = b.R, o = b.o, l = this.l, r = this.r, mask = this.mask;
-      let w = this.w;
-      for (let i = 0; i < b.m; i++) {
-        w = (w + 1) & mask;
-        l[w] = L[o + i];
-        r[w] = R[o + i];
+      const L = b.L, R = b.R, o = b.o, m = b.m, l = this.l, r = this.r, mask = this.mask;
+      const w0 = (this.w + 1) & mask, first = Math.min(m, mask + 1 - w0);
+      for (let i = 0; i < first; i++) {
+        l[w0 + i] = L[o + i];
+        r[w0 + i] = R[o + i];
       }
-      this.w = w;
+      for (let i = first; i < m; i++) {
+        l[i - first] = L[o + i];
+        r[i - first] = R[o + i];
+      }
+      this.w = (this.w + m) & mask;
     }
   }
 
@@ -293,6 +297,7 @@ function lumenorTandrelWorklet(B, M) {
       this.fade = 0; this.primed = false;
       this.ph = 0; this.rate = 0;
       this.fd0 = 0;
+      this.mixFor = NaN; this.dryT = 1; this.wetT = 0;
     }
     skipped(on) { return !on && this.fade <= 0; }
     sounding() { return this.fade > 0; }
@@ -302,12 +307,55 @@ function lumenorTandrelWorklet(B, M) {
       return ease(this.fade);
     }
     rest() { this.fade = 0; this.primed = false; }
+    // The equal-power pair of the effect's MIX, worked out again only when MIX has moved.
+    mixOf(percent) {
+      if (percent === this.mixFor) return;
+      this.mixFor = percent;
+      this.dryT = mixDry(percent);
+      this.wetT = mixWet(percent);
+    }
     // The rate glides, then the phase runs on to the block's end.
     advance(target, kc, m, fs) {
       this.rate = glide(this.rate, target, kc, 1e-6);
       this.ph += this.rate * m / fs;
       this.ph -= Math.floor(this.ph);
     }
+  }
+
+  /* The line read as rd reads it over a block of m samples written after w0, at the delays in
+     `delays` (which may be out itself), into out. Written out rather than calling rd: a hot
+     function calling rd more than about three times runs out of the compiler's inlining budget,
+     and every call that is not inlined boxes its numbers. */
+  function readAt(out, line, mask, w0, m, delays) {
+    const top = mask - 3;
+    for (let i = 0; i < m; i++) {
+      const dv = delays[i], d = dv >= 0 ? (dv > top ? top : dv) : 0;
+      const w = w0 + 1 + i, k = Math.floor(d), f = d - k;
+      const y0 = line[(w - k) & mask], y1 = line[(w - k - 1) & mask];
+      let y = y0;
+      if (f !== 0) {
+        if (k === 0) {
+          y = y0 + f * (y1 - y0);
+        } else {
+          const ym = line[(w - k + 1) & mask], y2 = line[(w - k - 2) & mask];
+          const c1 = 0.5 * (y1 - ym);
+          const c2 = ym - 2.5 * y0 + 2 * y1 - 0.5 * y2;
+          const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+          y = ((c3 * f + c2) * f + c1) * f + y0;
+        }
+      }
+      out[i] = y;
+    }
+  }
+
+  // The line read over a block at a delay moving from d0 by step a sample, into out.
+  function readRun(out, line, mask, w0, m, d0, step) {
+    let d = d0;
+    for (let i = 0; i < m; i++) {
+      d += step;
+      out[i] = d;
+    }
+    readAt(out, line, mask, w0, m, out);
   }
 
   /* ---------------- Octave ---------------- */
@@ -368,6 +416,11 @@ function lumenorTandrelWorklet(B, M) {
       this.dw = (this.dw + 1) & (OC_RING - 1);
       this.db[this.dw] = v;
       return true;
+    }
+
+    // The block's input, both sides summed, a sample at a time.
+    hear(L, R, o, m) {
+      for (let i = 0; i < m; i++) this.listen(L[o + i] + R[o + i]);
     }
 
     listen(mono) {
@@ -497,6 +550,19 @@ function lumenorTandrelWorklet(B, M) {
     }
   }
 
+  // One side of a voice over a block: the two heads read at their delays, blended by the
+  // window, at a level moving from l0 by dl a sample, added to acc.
+  function ocRead(acc, line, mask, w0, m, hdA, hdB, hgA, l0, dl, rA, rB) {
+    readAt(rA, line, mask, w0, m, hdA);
+    readAt(rB, line, mask, w0, m, hdB);
+    let lv = l0;
+    for (let i = 0; i < m; i++) {
+      const gA = hgA[i], gB = 1 - gA;
+      lv += dl;
+      acc[i] += lv * (gA * rA[i] + gB * rB[i]);
+    }
+  }
+
   class Octave {
     constructor(fs) {
       this.fs = fs;
@@ -518,6 +584,11 @@ function lumenorTandrelWorklet(B, M) {
       }
       this.accL = new Float64Array(INNER);    // the output of the current inner block
       this.accR = new Float64Array(INNER);
+      this.hdA = new Float64Array(INNER);     // a voice's heads over the current inner block
+      this.hdB = new Float64Array(INNER);
+      this.hgA = new Float64Array(INNER);
+      this.rA = new Float64Array(INNER);      // one side's reads by each head
+      this.rB = new Float64Array(INNER);
       this.clear();
     }
 
@@ -573,7 +644,6 @@ function lumenorTandrelWorklet(B, M) {
         pr[w] = xr;
         this.ul[w] = filt(this.aa2, this.zl2, filt(this.aa1, this.zl1, xl));
         this.ur[w] = filt(this.aa2, this.zr2, filt(this.aa1, this.zr1, xr));
-        this.pitch.listen(xl + xr);
 
         const yl = pl[(w - lat) & mask], yr = pr[(w - lat) & mask];
         dryL[o + i] = yl;
@@ -583,6 +653,7 @@ function lumenorTandrelWorklet(B, M) {
         this.accR[i] = g * yr;
       }
       plain.w = w;
+      this.pitch.hear(L, R, o, m);
 
       for (let k = 0; k < 3; k++) {
         const v = this.sh[k], l0 = v.lvl;
@@ -598,30 +669,35 @@ function lumenorTandrelWorklet(B, M) {
       }
     }
 
+    // The heads move first over the whole block (their delays and window gains into hdA, hdB,
+    // hgA), then each side is read in a loop of its own: two reads a loop stay inlined.
     sing(v, lineL, lineR, m, w0, l0) {
       const per = this.pitch.per, top = this.hi, mask = this.plain.mask, win = this.win;
-      const dl = (v.lvl - l0) / m;
-      let lv = l0;
+      const hdA = this.hdA, hdB = this.hdB, hgA = this.hgA, inc = v.inc, dph = v.dph;
+      let ph = v.ph, dA = v.dA, dB = v.dB;
       for (let i = 0; i < m; i++) {
-        const wi = (w0 + 1 + i) & mask;
         // Each head jumps where the window has silenced it: A at the grain's start, B half-way.
-        const p0 = v.ph;
-        v.ph += v.dph;
-        if (v.ph >= 1) {
-          v.ph -= 1;
-          v.dA = v.ocJump(v.dB, per);
-        } else if (p0 < 0.5 && v.ph >= 0.5) {
-          v.dB = v.ocJump(v.dA, per);
+        const p0 = ph;
+        ph += dph;
+        if (ph >= 1) {
+          ph -= 1;
+          dA = +v.ocJump(dB, per);      // a number: the heads stay unboxed through the jumps
+        } else if (p0 < 0.5 && ph >= 0.5) {
+          dB = +v.ocJump(dA, per);
         }
-        v.dA = Math.min(Math.max(v.dA + v.inc, 1), top);
-        v.dB = Math.min(Math.max(v.dB + v.inc, 1), top);
-
-        const x = v.ph * OC_WIN, xi = Math.floor(x);
-        const gA = win[xi] + (x - xi) * (win[xi + 1] - win[xi]), gB = 1 - gA;
-        lv += dl;
-        this.accL[i] += lv * (gA * rd(lineL, mask, wi, v.dA) + gB * rd(lineL, mask, wi, v.dB));
-        this.accR[i] += lv * (gA * rd(lineR, mask, wi, v.dA) + gB * rd(lineR, mask, wi, v.dB));
+        dA = Math.min(Math.max(dA + inc, 1), top);
+        dB = Math.min(Math.max(dB + inc, 1), top);
+        const x = ph * OC_WIN, xi = Math.floor(x);
+        hgA[i] = win[xi] + (x - xi) * (win[xi + 1] - win[xi]);
+        hdA[i] = dA;
+        hdB[i] = dB;
       }
+      v.ph = ph;
+      v.dA = dA;
+      v.dB = dB;
+      const dl = (v.lvl - l0) / m;
+      ocRead(this.accL, lineL, mask, w0, m, hdA, hdB, hgA, l0, dl, this.rA, this.rB);
+      ocRead(this.accR, lineR, mask, w0, m, hdA, hdB, hgA, l0, dl, this.rA, this.rB);
     }
 
     settle() {
@@ -691,7 +767,8 @@ function lumenorTandrelWorklet(B, M) {
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs, chosen = b.stages;
       const cenT = p.phCentre, depT = p.phDepth, fbT = p.phFeedback / 100;
-      const dryT = mixDry(p.phMix), wetT = mixWet(p.phMix);
+      this.mixOf(p.phMix);
+      const dryT = this.dryT, wetT = this.wetT;
       const wt = this.wt;
 
       if (!this.primed) {
@@ -740,17 +817,43 @@ function lumenorTandrelWorklet(B, M) {
       const L = b.L, R = b.R, o = b.o, zl = this.zl, zr = this.zr;
       let lastL = this.lastL, lastR = this.lastR;
 
-      for (let i = 0; i < m; i++) {
-        al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
-        const xl = L[o + i], xr = R[o + i];
-        // The plain part is taken after the feedback is added, so the notches stay where the
-        // number of stages puts them whatever the FEEDBACK.
-        const vl = lim(k * xl + g * lastL);
-        const vr = lim(k * xr + g * lastR);
-        lastL = phChain(zl, al, vl, wt, groups);
-        lastR = phChain(zr, ar, vr, wt, groups);
-        L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
-        R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+      if (groups === 1) {
+        // Four stages alone, the usual case: the chains' memories kept in registers.
+        const w0 = wt[0];
+        let l0 = zl[0], l1 = zl[1], l2 = zl[2], l3 = zl[3], r0 = zr[0], r1 = zr[1], r2 = zr[2], r3 = zr[3];
+        for (let i = 0; i < m; i++) {
+          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          const xl = L[o + i], xr = R[o + i];
+          const vl = lim(k * xl + g * lastL);
+          const vr = lim(k * xr + g * lastR);
+          let yl = al * vl + l0; l0 = vl - al * yl;
+          let t = yl; yl = al * t + l1; l1 = t - al * yl;
+          t = yl; yl = al * t + l2; l2 = t - al * yl;
+          t = yl; yl = al * t + l3; l3 = t - al * yl;
+          let yr = ar * vr + r0; r0 = vr - ar * yr;
+          t = yr; yr = ar * t + r1; r1 = t - ar * yr;
+          t = yr; yr = ar * t + r2; r2 = t - ar * yr;
+          t = yr; yr = ar * t + r3; r3 = t - ar * yr;
+          lastL = 0 + w0 * yl;
+          lastR = 0 + w0 * yr;
+          L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
+          R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+        }
+        zl[0] = l0; zl[1] = l1; zl[2] = l2; zl[3] = l3;
+        zr[0] = r0; zr[1] = r1; zr[2] = r2; zr[3] = r3;
+      } else {
+        for (let i = 0; i < m; i++) {
+          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          const xl = L[o + i], xr = R[o + i];
+          // The plain part is taken after the feedback is added, so the notches stay where the
+          // number of stages puts them whatever the FEEDBACK.
+          const vl = lim(k * xl + g * lastL);
+          const vr = lim(k * xr + g * lastR);
+          lastL = phChain(zl, al, vl, wt, groups);
+          lastR = phChain(zr, ar, vr, wt, groups);
+          L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
+          R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
+        }
       }
 
       this.lastL = lastL;
@@ -815,7 +918,8 @@ function lumenorTandrelWorklet(B, M) {
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs;
       const manT = p.flManual, depT = p.flDepth, fbT = p.flFeedback / 100;
-      const dryT = mixDry(p.flMix), wetT = mixWet(p.flMix);
+      this.mixOf(p.flMix);
+      const dryT = this.dryT, wetT = this.wetT;
 
       if (!this.primed) {
         this.rate = target;
@@ -892,6 +996,25 @@ function lumenorTandrelWorklet(B, M) {
 
   /* ---------------- Chorus ---------------- */
 
+  // One tap of one side over a block of m samples written after w0: the line read at a delay
+  // moving from d by step a sample, times g, put into acc (the first tap) or added to it.
+  // The read is the line's four-point Hermite, written out: a tap's delay is always several
+  // samples and never whole but by chance, within the line.
+  function chTap(acc, line, mask, w0, m, d0, step, g, first) {
+    let d = d0;
+    for (let i = 0; i < m; i++) {
+      d += step;
+      const w = w0 + 1 + i, k = Math.floor(d), f = d - k;
+      const ym = line[(w - k + 1) & mask], y0 = line[(w - k) & mask];
+      const y1 = line[(w - k - 1) & mask], y2 = line[(w - k - 2) & mask];
+      const c1 = 0.5 * (y1 - ym);
+      const c2 = ym - 2.5 * y0 + 2 * y1 - 0.5 * y2;
+      const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+      const y = g * (f === 0 ? y0 : ((c3 * f + c2) * f + c1) * f + y0);
+      acc[i] = first ? y : acc[i] + y;
+    }
+  }
+
   class Chorus extends Stage {
     constructor(fs) {
       super();
@@ -901,13 +1024,18 @@ function lumenorTandrelWorklet(B, M) {
       this.g = new Float64Array(3);
       this.d = new Float64Array(6);
       this.dn = new Float64Array(6);
-      this.delay = new Float64Array(6);
-      this.step = new Float64Array(6);
+      this.off0 = new Float64Array(6);
+      this.cen0 = new Float64Array(6);
+      this.live = new Uint8Array(3);          // whether a tap's delay was worked out last block
+      this.accL = new Float64Array(INNER);    // the taps' sum over the current inner block
+      this.accR = new Float64Array(INNER);
       this.rate = 0.6;
       this.swing = 0;
       this.dry = 1;
       this.wet = 0;
       this.a = 1;
+      this.toneFor = NaN;
+      this.aTone = 1;
       this.clear();
     }
 
@@ -930,8 +1058,13 @@ function lumenorTandrelWorklet(B, M) {
       }
       const fd1 = this.move(on, b.fstep), fd0 = this.fd0;
       const m = b.m, fs = b.fs, mode = CH_MODES[b.mode];
-      const dryT = mixDry(p.chMix), wetT = mixWet(p.chMix);
-      const aT = onePole(p.chTone, fs), ms = fs / 1000;
+      this.mixOf(p.chMix);
+      const dryT = this.dryT, wetT = this.wetT;
+      if (p.chTone !== this.toneFor) {
+        this.toneFor = p.chTone;
+        this.aTone = onePole(p.chTone, fs);
+      }
+      const aT = this.aTone, ms = fs / 1000;
       const off = this.off, cen = this.cen, g = this.g, d = this.d, dn = this.dn;
 
       if (!this.primed) {
@@ -949,6 +1082,10 @@ function lumenorTandrelWorklet(B, M) {
         }
       }
 
+      // Where the last block left the LFO: a tap that comes in finds its delay there.
+      const ph0 = this.ph, sw0 = this.swing, off0 = this.off0, cen0 = this.cen0;
+      off0.set(off);
+      cen0.set(cen);
       this.advance(target, b.kc, m, fs);
       this.swing = glide(this.swing, chSwing(p.chDepth, this.rate, mode.swing) * ms, b.kc, 1e-5);
       for (let v = 0; v < 3; v++) {
@@ -959,7 +1096,20 @@ function lumenorTandrelWorklet(B, M) {
         g[v] = glide(g[v], tap[3], b.kc, 1e-4);
       }
 
-      for (let t = 0; t < 6; t++) dn[t] = cen[t] + this.swing * Math.sin(TAU * (this.ph + off[t]));
+      // Only the sounding taps' delays are worked out (two sines a tap).
+      const live = this.live;
+      for (let v = 0; v < 3; v++) {
+        const sounds = v === 0 || g[v] !== 0;
+        if (sounds || !this.primed) {
+          if (this.primed && !live[v]) {
+            d[v] = cen0[v] + sw0 * Math.sin(TAU * (ph0 + off0[v]));
+            d[v + 3] = cen0[v + 3] + sw0 * Math.sin(TAU * (ph0 + off0[v + 3]));
+          }
+          dn[v] = cen[v] + this.swing * Math.sin(TAU * (this.ph + off[v]));
+          dn[v + 3] = cen[v + 3] + this.swing * Math.sin(TAU * (this.ph + off[v + 3]));
+        }
+        live[v] = sounds ? 1 : 0;
+      }
       if (!this.primed) {
         d.set(dn);
         this.primed = true;
@@ -970,37 +1120,32 @@ function lumenorTandrelWorklet(B, M) {
       this.dry = glide(dry0, dryT, b.kc, 1e-5);
       this.wet = glide(wet0, wetT, b.kc, 1e-5);
 
-      const delay = this.delay, step = this.step;
-      for (let t = 0; t < 6; t++) {
-        delay[t] = d[t];
-        step[t] = (dn[t] - d[t]) / m;
+      // Every tap reads at least 5 ms back, further than the block, so the block goes into the
+      // line first and each sounding tap is then read over the whole block in a loop of its own;
+      // a silent tap is not read.
+      const line = this.line, ll = line.l, lr = line.r, mask = line.mask, w0 = line.w;
+      line.fill(b);
+      const accL = this.accL, accR = this.accR;
+      for (let v = 0; v < 3; v++) {
+        if (v > 0 && g[v] === 0) continue;
+        chTap(accL, ll, mask, w0, m, d[v], (dn[v] - d[v]) / m, g[v], v === 0);
+        chTap(accR, lr, mask, w0, m, d[v + 3], (dn[v + 3] - d[v + 3]) / m, g[v], v === 0);
       }
+
       let k = a0, f = fd0, dg = dry0, wg = wet0;
       const dk = (this.a - a0) / m, df = (fd1 - fd0) / m, ddg = (this.dry - dry0) / m, dwg = (this.wet - wet0) / m;
-      const L = b.L, R = b.R, o = b.o, line = this.line, ll = line.l, lr = line.r, mask = line.mask;
-      const g0 = g[0], g1 = g[1], g2 = g[2];
-      let zl = this.zl, zr = this.zr, w = line.w;
+      const L = b.L, R = b.R, o = b.o;
+      let zl = this.zl, zr = this.zr;
 
       for (let i = 0; i < m; i++) {
         const xl = L[o + i], xr = R[o + i];
-        w = (w + 1) & mask;
-        ll[w] = xl;
-        lr[w] = xr;
-        for (let t = 0; t < 6; t++) delay[t] += step[t];
-
-        // A silent tap is not read.
-        let wl = g0 * rd(ll, mask, w, delay[0]), wr = g0 * rd(lr, mask, w, delay[3]);
-        if (g1 !== 0) { wl += g1 * rd(ll, mask, w, delay[1]); wr += g1 * rd(lr, mask, w, delay[4]); }
-        if (g2 !== 0) { wl += g2 * rd(ll, mask, w, delay[2]); wr += g2 * rd(lr, mask, w, delay[5]); }
-
         k += dk; f += df; dg += ddg; wg += dwg;
-        zl += k * (wl - zl);
-        zr += k * (wr - zr);
+        zl += k * (accL[i] - zl);
+        zr += k * (accR[i] - zr);
         L[o + i] = xl + f * (dg * xl + wg * zl - xl);
         R[o + i] = xr + f * (dg * xr + wg * zr - xr);
       }
 
-      line.w = w;
       this.zl = zl;
       this.zr = zr;
       d.set(dn);
@@ -1102,6 +1247,7 @@ function lumenorTandrelWorklet(B, M) {
     constructor(fs) {
       super();
       this.a = onePole(TR_XOVER, fs);
+      this.edge = 1 - Math.exp(-INNER / (TR_EDGE * fs));   // the square's edge over a whole inner block
       this.rate = 5;
       this.dep = this.shp = 0;
       this.wA = 1;
@@ -1144,7 +1290,8 @@ function lumenorTandrelWorklet(B, M) {
 
       // The edges of a square are held to about a millisecond, so they do not click.
       const raw = trWave(this.ph, this.shp);
-      this.us = this.primed ? this.us + (raw - this.us) * (1 - Math.exp(-m / (TR_EDGE * fs))) : raw;
+      const edge = m === INNER ? this.edge : 1 - Math.exp(-m / (TR_EDGE * fs));
+      this.us = this.primed ? this.us + (raw - this.us) * edge : raw;
 
       const d = this.dep, u = this.us, wA = this.wA, wP = this.wP, wH = this.wH;
       const gA = trAmp(d, u), gH = trAmp(d, -u), gPl = trPanL(d, u), gPr = trPanR(d, u);
@@ -1205,6 +1352,8 @@ function lumenorTandrelWorklet(B, M) {
       this.hA = this.dA = this.hS = this.dS = 0;
       this.dist = 40;
       this.kd = this.gh = this.gd = 1;
+      this.driveFor = NaN;
+      this.kdDrive = 1;
       this.dl = new Float64Array(4);
       this.gn = new Float64Array(4);
       this.at = new Float64Array(2);
@@ -1213,6 +1362,10 @@ function lumenorTandrelWorklet(B, M) {
       this.atT = new Float64Array(2);
       this.dd = new Float64Array(4);
       this.dg = new Float64Array(4);
+      this.r0 = new Float64Array(INNER);      // the four reads over the current inner block
+      this.r1 = new Float64Array(INNER);
+      this.r2 = new Float64Array(INNER);
+      this.r3 = new Float64Array(INNER);
       const xover = Math.min(RO.xover, 0.45 * fs);
       this.hpC = biquad('hp', xover, 0.5, fs);
       this.lpC = biquad('lp', xover, 0.5, fs);
@@ -1242,10 +1395,10 @@ function lumenorTandrelWorklet(B, M) {
       const bm = this.bm, mask = this.mask;
       if (this.skipped(on)) {
         // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
-        for (let i = 0; i < m; i++) {
-          this.w = (this.w + 1) & mask;
-          bm[this.w] = 0.5 * (L[o + i] + R[o + i]);
-        }
+        const w0 = (this.w + 1) & mask, first = Math.min(m, mask + 1 - w0);
+        for (let i = 0; i < first; i++) bm[w0 + i] = 0.5 * (L[o + i] + R[o + i]);
+        for (let i = first; i < m; i++) bm[i - first] = 0.5 * (L[o + i] + R[o + i]);
+        this.w = (this.w + m) & mask;
         return;
       }
       if (this.fade === 0) {
@@ -1258,7 +1411,11 @@ function lumenorTandrelWorklet(B, M) {
       const tH = roSpeedOf(RO.horn, b.speed), tD = roSpeedOf(RO.drum, b.speed);
       const balance = p.roBalance / 100;
       const ghT = balance < 0 ? 1 + balance : 1, gdT = balance > 0 ? 1 - balance : 1;
-      const kdT = Math.pow(10, p.roDrive * 0.24 / 20), distT = p.roDist;
+      if (p.roDrive !== this.driveFor) {
+        this.driveFor = p.roDrive;
+        this.kdDrive = Math.pow(10, p.roDrive * 0.24 / 20);
+      }
+      const kdT = this.kdDrive, distT = p.roDist;
 
       // A cabinet that comes in is found at its speed.
       if (!this.primed) {
@@ -1319,30 +1476,40 @@ function lumenorTandrelWorklet(B, M) {
         dd[j] = (dlT[j] - dl[j]) / m;
         dg[j] = (gnT[j] - gn[j]) / m;
       }
-      let d0 = dl[0], d1 = dl[1], d2 = dl[2], d3 = dl[3];
       let n0 = gn[0], n1 = gn[1], n2 = gn[2], n3 = gn[3];
       let a0 = at[0], a1 = at[1];
       const da0 = (atT[0] - a0) / m, da1 = (atT[1] - a1) / m;
       const hpC = this.hpC, lpC = this.lpC, hpL = this.hpL, hpR = this.hpR, lpL = this.lpL, lpR = this.lpR;
-      let tL = this.tL, tR = this.tR, w = this.w;
-
+      // The amplifier's block goes into the line first: every read is at least 3 samples back,
+      // so none reaches a sample of this block that is not yet written. Then each of the four
+      // microphone reads runs over the block in a loop of its own.
+      const w0 = this.w;
+      let w = w0;
       for (let i = 0; i < m; i++) {
-        const xl = L[o + i], xr = R[o + i];
-        const x = 0.5 * (xl + xr);
+        const x = 0.5 * (L[o + i] + R[o + i]);
         f += df; k += dkd; mk += dmk;
-        d0 += dd[0]; d1 += dd[1]; d2 += dd[2]; d3 += dd[3];
-        n0 += dg[0]; n1 += dg[1]; n2 += dg[2]; n3 += dg[3];
-        a0 += da0; a1 += da1;
-
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & mask;
         bm[w] = x + f * (Math.tanh(k * x) * mk - x);
+      }
+      const r0 = this.r0, r1 = this.r1, r2 = this.r2, r3 = this.r3;
+      readRun(r0, bm, mask, w0, m, dl[0], dd[0]);
+      readRun(r1, bm, mask, w0, m, dl[1], dd[1]);
+      readRun(r2, bm, mask, w0, m, dl[2], dd[2]);
+      readRun(r3, bm, mask, w0, m, dl[3], dd[3]);
 
+      let tL = this.tL, tR = this.tR;
+      f = fd0;
+      for (let i = 0; i < m; i++) {
+        const xl = L[o + i], xr = R[o + i];
+        f += df;
+        n0 += dg[0]; n1 += dg[1]; n2 += dg[2]; n3 += dg[3];
+        a0 += da0; a1 += da1;
         // The horn band is taken with its sign inverted.
-        tL += a0 * (-filt(hpC, hpL, rd(bm, mask, w, d0)) - tL);
-        tR += a1 * (-filt(hpC, hpR, rd(bm, mask, w, d1)) - tR);
-        const uL = filt(lpC, lpL, rd(bm, mask, w, d2));
-        const uR = filt(lpC, lpR, rd(bm, mask, w, d3));
+        tL += a0 * (-filt(hpC, hpL, r0[i]) - tL);
+        tR += a1 * (-filt(hpC, hpR, r1[i]) - tR);
+        const uL = filt(lpC, lpL, r2[i]);
+        const uR = filt(lpC, lpR, r3[i]);
 
         const yl = n0 * tL + n2 * uL, yr = n1 * tR + n3 * uR;
         L[o + i] = xl + f * (yl - xl);

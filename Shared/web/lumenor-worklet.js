@@ -112,8 +112,9 @@ function lumenorWorkletBase() {
       this.fs = sampleRate;
       this.decl = declarations(this.constructor.settings);
       this.names = Object.keys(this.decl);
-      this.p = {};
-      for (const k of this.names) this.p[k] = this.decl[k].def;
+      // Made in one go: a large object filled key by key is kept as a hash table, slow to read in
+      // every block.
+      this.p = Object.fromEntries(this.names.map((k) => [k, this.decl[k].def]));
       this.host = { bpm: 120, hasBpm: false, playing: false, hasPosition: false, ppq: 0 };
 
       this.ready = false;
@@ -130,6 +131,7 @@ function lumenorWorkletBase() {
       this.n = 0;
       this.L = this.R = this.dryL = this.dryR = this.sideL = this.sideR = null;
       this.hasSide = false;
+      this.sideSilent = false;
 
       this.peaks = new Float64Array(2);   // input and output peaks since the last meter
       this.span = 0;
@@ -248,6 +250,7 @@ function lumenorWorkletBase() {
       this.dryR = new Float64Array(n);
       this.sideL = new Float64Array(n);
       this.sideR = new Float64Array(n);
+      this.sideSilent = true;
     }
 
     // The main input cleaned into L and R; the side input into sideL and sideR, noting whether
@@ -256,27 +259,34 @@ function lumenorWorkletBase() {
       takeStereo(input, n, this.L, this.R);
     }
 
+    // Without a side input its arrays are silenced once, not in every block.
     takeSide(input, n) {
+      const a = input && input[0];
+      if (!a && !this.hasSide && this.sideSilent) return;
       this.hasSide = takeStereo(input, n, this.sideL, this.sideR);
+      this.sideSilent = !this.hasSide;
     }
 
     render(n) {
       const L = this.L, R = this.R, dL = this.dryL, dR = this.dryR, fs = this.fs;
-      let inAcc = 0;
-      for (let i = 0; i < n; i++) inAcc = Math.max(inAcc, Math.abs(L[i]), Math.abs(R[i]));
 
       const gate0 = this.gate;
       this.stepGate(n);
       const gate1 = this.gate;
 
-      // The untouched signal, late by exactly the processor's delay.
+      // The untouched signal, late by exactly the processor's delay; the input's peak on the way.
       const lineL = this.dry[0], lineR = this.dry[1], dpos = this.dpos, lat = this.lat;
+      let inAcc = 0;
       for (let i = 0; i < n; i++) {
         const w = (dpos + i) & DMASK, r = (dpos + i - lat) & DMASK;
-        lineL[w] = L[i];
-        lineR[w] = R[i];
+        const xl = L[i], xr = R[i];
+        lineL[w] = xl;
+        lineR[w] = xr;
         dL[i] = lineL[r];
         dR[i] = lineR[r];
+        const al = Math.abs(xl), ar = Math.abs(xr);
+        if (al > inAcc) inAcc = al;
+        if (ar > inAcc) inAcc = ar;
       }
       this.dpos = (dpos + n) & DMASK;
 
@@ -291,14 +301,20 @@ function lumenorWorkletBase() {
       const g1 = this.gain = glide(g0, this.gainTarget(), k);
       const b1 = this.byp = glide(b0, this.bypassTarget(), k);
 
+      // With nothing gliding, the ramps below are their starting values throughout.
+      const steady = m0 === m1 && g0 === g1 && b0 === b1 && gate0 === gate1;
+      const wet0 = m0 * (1 - b0), gain0 = (g0 + b0 * (1 - g0)) * (gate0 * gate0 * (3 - 2 * gate0));
       let bad = false, outAcc = 0;
       for (let i = 0; i < n; i++) {
-        const f = (i + 1) / n;
-        const b = b0 + (b1 - b0) * f;
-        const wet = (m0 + (m1 - m0) * f) * (1 - b);
-        const level = g0 + (g1 - g0) * f;
-        const gl = gate0 + (gate1 - gate0) * f;
-        const g = (level + b * (1 - level)) * (gl * gl * (3 - 2 * gl));   // the gate on the S-curve
+        let wet = wet0, g = gain0;
+        if (!steady) {
+          const f = (i + 1) / n;
+          const b = b0 + (b1 - b0) * f;
+          wet = (m0 + (m1 - m0) * f) * (1 - b);
+          const level = g0 + (g1 - g0) * f;
+          const gl = gate0 + (gate1 - gate0) * f;
+          g = (level + b * (1 - level)) * (gl * gl * (3 - 2 * gl));   // the gate on the S-curve
+        }
         let l = (dL[i] + wet * (L[i] - dL[i])) * g;
         let r = (dR[i] + wet * (R[i] - dR[i])) * g;
         if (!(Math.abs(l) < BAD_OUTPUT && Math.abs(r) < BAD_OUTPUT)) {
@@ -307,7 +323,9 @@ function lumenorWorkletBase() {
         }
         L[i] = l;
         R[i] = r;
-        outAcc = Math.max(outAcc, Math.abs(l), Math.abs(r));
+        const al = Math.abs(l), ar = Math.abs(r);
+        if (al > outAcc) outAcc = al;
+        if (ar > outAcc) outAcc = ar;
       }
 
       const peaks = this.peaks;

@@ -119,6 +119,25 @@ test('input: cleaned, one channel serves both, and a missing or odd channel is s
   assert.equal(seen, null);
 });
 
+test('side input: taken when there, silence (and no side) once it goes, in turn', () => {
+  const proc = probe();
+  let seen = null;
+  proc.run = function () { seen = [this.hasSide, Array.from(this.sideL), Array.from(this.sideR)]; };
+  const main = [Float32Array.of(0.1, 0.1, 0.1, 0.1)];
+  const cases = [
+    [undefined, [false, [0, 0, 0, 0], [0, 0, 0, 0]]],
+    [[Float32Array.of(0.5, 0, 0, 0), Float32Array.of(-0.25, 0, 0, 0)], [true, [0.5, 0, 0, 0], [-0.25, 0, 0, 0]]],
+    [undefined, [false, [0, 0, 0, 0], [0, 0, 0, 0]]],
+    [[Float32Array.of(0.5, 0.5, 0.5, 0.5)], [true, [0.5, 0.5, 0.5, 0.5], [0.5, 0.5, 0.5, 0.5]]],
+    [[], [false, [0, 0, 0, 0], [0, 0, 0, 0]]],
+    [undefined, [false, [0, 0, 0, 0], [0, 0, 0, 0]]]
+  ];
+  for (const [side, want] of cases) {
+    proc.process(side ? [main, side] : [main], [[new Float32Array(4), new Float32Array(4)]], {});
+    assert.deepEqual(seen, want, JSON.stringify(side && side.map((c) => Array.from(c))));
+  }
+});
+
 test('faults: the input passes through, the board restarts, three are told', () => {
   const proc = probe();
   let resets = 0;

@@ -3,13 +3,18 @@
    Node.js, without files: stereo 48 kHz noise in render quanta of 128 frames.
      node tools/bench/browser-engine.js [SECONDS] [RUNS]      (defaults 20 and 5)
    Prints the median real-time factor (audio seconds per second of processing) of each setting:
-   the edition with its three effects on, and the whole board with all seven on. */
+   the edition with its three effects on, and the whole board with all seven on.
+   Each setting plays on one board, as on the page, where one module and one processor serve
+   for as long as sound plays: 2 s to warm up, then RUNS timed renders of SECONDS each. A fresh
+   module or processor per run would time the compiler: the same text evaluated again in one
+   isolate shares its compiled code with the old copy, whose classes differ, and a new
+   processor sends its code back to be compiled again. */
 'use strict';
 
 const path = require('path');
 
 const REPO = path.resolve(__dirname, '..', '..');
-const { boardProcessor, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
+const { loadModule, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const RATE = 48000;
@@ -41,11 +46,20 @@ function median(values) {
 }
 
 const [inL, inR] = noise(SECONDS * RATE);
+const Board = loadModule(RATE)['lumenor-tandrel'];
+const newBoard = (state) => {
+  const proc = new Board({ numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
+  proc.port.send({ type: 'state', state });
+  proc.port.onpost = () => {};      // the page takes the meter messages; here they go
+  return proc;
+};
+const WARM = 2 * RATE;
+const [warmL, warmR] = noise(WARM);
 for (const [label, state] of SETTINGS) {
+  const proc = newBoard(state);
+  renderBlocks(proc, warmL, warmR);
   const factors = [];
   for (let run = 0; run < RUNS; run++) {
-    const proc = boardProcessor(RATE);
-    proc.port.send({ type: 'state', state });
     const began = process.hrtime.bigint();
     renderBlocks(proc, inL, inR);
     factors.push(SECONDS / (Number(process.hrtime.bigint() - began) / 1e9));

@@ -68,8 +68,11 @@ function renderBlocks(proc, inL, inR, quantum = 128, beforeBlock = null) {
       io = { m, inputs: [[new Float32Array(m), new Float32Array(m)]], outputs: [[new Float32Array(m), new Float32Array(m)]] };
     }
     const [a, b] = io.inputs[0], [ol, or] = io.outputs[0];
-    a.set(inL.subarray(at, at + m));
-    b.set(inR.subarray(at, at + m));
+    // Copied sample by sample: a view per quantum would be garbage the timing counts.
+    for (let i = 0; i < m; i++) {
+      a[i] = inL[at + i];
+      b[i] = inR[at + i];
+    }
     if (beforeBlock) beforeBlock(at);
     proc.process(io.inputs, io.outputs, {});
     outL.set(ol, at);
