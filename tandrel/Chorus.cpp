@@ -73,6 +73,7 @@ void Chorus::process (dsp::InnerBlock const& b, double targetRate) noexcept
     advance (targetRate, b.kc, b.m, b.fs);
     swing = glide (swing, swingFor (rate), b.kc, 1e-5);
 
+    g0 = g;
     for (size_t v = 0; v < 3; ++v)
     {
         auto const& tap = mode.taps[v];
@@ -101,7 +102,7 @@ void Chorus::process (dsp::InnerBlock const& b, double targetRate) noexcept
     std::array<size_t, 3> taps {};
     size_t sounding = 0;
     for (size_t v = 0; v < 3; ++v)
-        if (g[v] != 0.0)
+        if (g[v] != 0.0 || g0[v] != 0.0)
             taps[sounding++] = v;
 
     Voices const voices { b, taps, fd, tone, dryG, wetG };
@@ -126,13 +127,14 @@ void Chorus::sing (Voices const& v) noexcept
     // The memories as locals: the stores into the block could otherwise alias them, and every
     // sample would reload them.
     std::array<dsp::Stereo, N> delay {}, step {};
-    std::array<double, N> level {};
+    std::array<double, N> level {}, levelStep {};
     for (size_t j = 0; j < N; ++j)
     {
         auto const t = v.taps[j];
         delay[j] = dsp::stereo (d[t], d[t + 3]);
         step[j] = dsp::stereo ((dn[t] - d[t]) / b.m, (dn[t + 3] - d[t + 3]) / b.m);
-        level[j] = g[t];
+        level[j] = g0[t];
+        levelStep[j] = (g[t] - g0[t]) / b.m;   // a change of mode moves the levels a sample at a time
     }
     dsp::Stereo low = dsp::stereo (zl, zr);
 
@@ -145,6 +147,7 @@ void Chorus::sing (Voices const& v) noexcept
         for (size_t j = 0; j < N; ++j)
         {
             delay[j] += step[j];
+            level[j] += levelStep[j];
             wet += level[j] * dsp::rd (line.l, line.r, line.w, delay[j]);
         }
 

@@ -37,7 +37,8 @@ struct Chorus : dsp::SwitchFade, dsp::Lfo
     double swing = 0.0;                 // delay swing each way, samples
     std::array<double, 6> off {};       // LFO offsets: taps 1-3 left, then taps 1-3 right
     std::array<double, 6> cen {};       // centre delays, samples
-    std::array<double, 3> g {};         // tap levels
+    std::array<double, 3> g {};         // tap levels at the end of this block
+    std::array<double, 3> g0 {};        // and of the last one
     std::array<double, 6> d {};         // tap delays at the end of the last block, samples
     std::array<double, 6> dn {};        // tap delays at the end of this block
     double a = 1.0;                     // tone low-pass coefficient

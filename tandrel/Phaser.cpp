@@ -128,12 +128,14 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
         cen = cenT;
     dep = glide (dep, depT, b.kc, 1e-4);
 
-    // A change of the number of stages is a 20 ms blend of the chain's outputs.
+    // A change of the number of stages is a 20 ms blend of the chain's outputs, the weights moving
+    // a sample at a time (a step each block would buzz at the block rate).
+    auto const wt0 = wt;
     size_t groups = 1;
     for (size_t g = 0; g < wt.size(); ++g)
     {
         wt[g] = glide (wt[g], g == chosen ? 1.0 : 0.0, b.kc, 1e-4);
-        if (wt[g] != 0.0)
+        if (wt[g] != 0.0 || wt0[g] != 0.0)
             groups = g + 1;
     }
 
@@ -165,7 +167,10 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     std::array<dsp::Stereo, 12> mem;
     for (size_t k = 0; k < mem.size(); ++k)
         mem[k] = dsp::stereo (zl[k], zr[k]);
-    auto const weights = wt;
+    auto weights = wt0;
+    std::array<double, 4> weightStep;
+    for (size_t g = 0; g < wt.size(); ++g)
+        weightStep[g] = (wt[g] - wt0[g]) / b.m;
     dsp::Stereo out = dsp::stereo (lastL, lastR);
 
     for (int i = 0; i < b.m; ++i)
@@ -173,6 +178,8 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
         double const f = fd.next(), g = loop.next(), k = scale.next(), dg = dryG.next(), wg = wetG.next();
         dsp::Stereo const a = coef.next();
         dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
+        for (size_t w = 0; w < groups; ++w)
+            weights[w] += weightStep[w];
 
         // The plain part is taken after the feedback is added, so the notches stay where the
         // number of stages puts them whatever the FEEDBACK.

@@ -738,6 +738,8 @@ function lumenorTandrelWorklet(B, M) {
       this.zl = new Float64Array(12);
       this.zr = new Float64Array(12);
       this.wt = new Float64Array(4);
+      this.wcur = new Float64Array(4);    // the weights sample by sample within a block
+      this.wstep = new Float64Array(4);
       this.rate = 0.5;
       this.cen = this.fcL = this.fcR = 700;
       this.dep = this.fb = 0;
@@ -788,11 +790,16 @@ function lumenorTandrelWorklet(B, M) {
       if (Math.abs(this.cen / cenT - 1) < 1e-4) this.cen = cenT;
       this.dep = glide(this.dep, depT, b.kc, 1e-4);
 
-      // A change of the number of stages is a 20 ms blend of the chain's outputs.
+      // A change of the number of stages is a 20 ms blend of the chain's outputs, the weights
+      // moving a sample at a time (a step each block would buzz at the block rate).
+      const wcur = this.wcur, wstep = this.wstep;
       let groups = 1;
       for (let g = 0; g < 4; g++) {
-        wt[g] = glide(wt[g], g === chosen ? 1 : 0, b.kc, 1e-4);
-        if (wt[g] !== 0) groups = g + 1;
+        const w0 = wt[g];
+        wt[g] = glide(w0, g === chosen ? 1 : 0, b.kc, 1e-4);
+        wcur[g] = w0;
+        wstep[g] = (wt[g] - w0) / m;
+        if (wt[g] !== 0 || w0 !== 0) groups = g + 1;
       }
 
       const octaves = this.dep / 100 * PH_OCT;
@@ -819,10 +826,11 @@ function lumenorTandrelWorklet(B, M) {
 
       if (groups === 1) {
         // Four stages alone, the usual case: the chains' memories kept in registers.
-        const w0 = wt[0];
+        let w0 = wcur[0];
+        const dw0 = wstep[0];
         let l0 = zl[0], l1 = zl[1], l2 = zl[2], l3 = zl[3], r0 = zr[0], r1 = zr[1], r2 = zr[2], r3 = zr[3];
         for (let i = 0; i < m; i++) {
-          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg; w0 += dw0;
           const xl = L[o + i], xr = R[o + i];
           const vl = lim(k * xl + g * lastL);
           const vr = lim(k * xr + g * lastR);
@@ -844,13 +852,14 @@ function lumenorTandrelWorklet(B, M) {
       } else {
         for (let i = 0; i < m; i++) {
           al += dal; ar += dar; f += df; g += dfb; k += dk; dg += ddg; wg += dwg;
+          for (let w = 0; w < groups; w++) wcur[w] += wstep[w];
           const xl = L[o + i], xr = R[o + i];
           // The plain part is taken after the feedback is added, so the notches stay where the
           // number of stages puts them whatever the FEEDBACK.
           const vl = lim(k * xl + g * lastL);
           const vr = lim(k * xr + g * lastR);
-          lastL = phChain(zl, al, vl, wt, groups);
-          lastR = phChain(zr, ar, vr, wt, groups);
+          lastL = phChain(zl, al, vl, wcur, groups);
+          lastR = phChain(zr, ar, vr, wcur, groups);
           L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
           R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
         }
@@ -1000,10 +1009,11 @@ function lumenorTandrelWorklet(B, M) {
   // moving from d by step a sample, times g, put into acc (the first tap) or added to it.
   // The read is the line's four-point Hermite, written out: a tap's delay is always several
   // samples and never whole but by chance, within the line.
-  function chTap(acc, line, mask, w0, m, d0, step, g, first) {
-    let d = d0;
+  function chTap(acc, line, mask, w0, m, d0, step, g0, gstep, first) {
+    let d = d0, g = g0;
     for (let i = 0; i < m; i++) {
       d += step;
+      g += gstep;   // a change of mode moves the level a sample at a time
       const w = w0 + 1 + i, k = Math.floor(d), f = d - k;
       const ym = line[(w - k + 1) & mask], y0 = line[(w - k) & mask];
       const y1 = line[(w - k - 1) & mask], y2 = line[(w - k - 2) & mask];
@@ -1021,7 +1031,8 @@ function lumenorTandrelWorklet(B, M) {
       this.line = new LinePair(0.032 * fs + 16);
       this.off = new Float64Array(6);
       this.cen = new Float64Array(6);
-      this.g = new Float64Array(3);
+      this.g = new Float64Array(3);           // tap levels at the end of this block
+      this.g0 = new Float64Array(3);          // and of the last one
       this.d = new Float64Array(6);
       this.dn = new Float64Array(6);
       this.off0 = new Float64Array(6);
@@ -1086,6 +1097,8 @@ function lumenorTandrelWorklet(B, M) {
       const ph0 = this.ph, sw0 = this.swing, off0 = this.off0, cen0 = this.cen0;
       off0.set(off);
       cen0.set(cen);
+      const g0 = this.g0;
+      g0.set(g);
       this.advance(target, b.kc, m, fs);
       this.swing = glide(this.swing, chSwing(p.chDepth, this.rate, mode.swing) * ms, b.kc, 1e-5);
       for (let v = 0; v < 3; v++) {
@@ -1099,7 +1112,7 @@ function lumenorTandrelWorklet(B, M) {
       // Only the sounding taps' delays are worked out (two sines a tap).
       const live = this.live;
       for (let v = 0; v < 3; v++) {
-        const sounds = v === 0 || g[v] !== 0;
+        const sounds = v === 0 || g[v] !== 0 || g0[v] !== 0;
         if (sounds || !this.primed) {
           if (this.primed && !live[v]) {
             d[v] = cen0[v] + sw0 * Math.sin(TAU * (ph0 + off0[v]));
@@ -1127,9 +1140,10 @@ function lumenorTandrelWorklet(B, M) {
       line.fill(b);
       const accL = this.accL, accR = this.accR;
       for (let v = 0; v < 3; v++) {
-        if (v > 0 && g[v] === 0) continue;
-        chTap(accL, ll, mask, w0, m, d[v], (dn[v] - d[v]) / m, g[v], v === 0);
-        chTap(accR, lr, mask, w0, m, d[v + 3], (dn[v + 3] - d[v + 3]) / m, g[v], v === 0);
+        if (v > 0 && g[v] === 0 && g0[v] === 0) continue;
+        const gstep = (g[v] - g0[v]) / m;
+        chTap(accL, ll, mask, w0, m, d[v], (dn[v] - d[v]) / m, g0[v], gstep, v === 0);
+        chTap(accR, lr, mask, w0, m, d[v + 3], (dn[v + 3] - d[v + 3]) / m, g0[v], gstep, v === 0);
       }
 
       let k = a0, f = fd0, dg = dry0, wg = wet0;

@@ -4,6 +4,7 @@
 #include "tandrel/FxParams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <initializer_list>
@@ -101,6 +102,20 @@ inline double rms (Signal const& s, size_t from)
     for (size_t i = from; i < s.size(); ++i)
         e += (double) s[i] * s[i];
     return std::sqrt (e / (double) (s.size() - from));
+}
+
+// How much a signal's second difference over [from, from + n) recurs once an inner block of 32
+// samples: its mean size at each of the 32 positions in a block, the largest over the median. A value
+// that steps once a block stands out at the position of the step (a buzz at fs / 32); one moving a
+// sample at a time leaves all positions alike (about 1).
+inline double blockRateRecurrence (Signal const& y, size_t from, size_t n)
+{
+    std::array<double, 32> size {};
+    for (size_t i = std::max<size_t> (from, 2); i < from + n; ++i)
+        size[i % 32] += std::abs ((double) y[i] - 2.0 * y[i - 1] + y[i - 2]);
+    auto sorted = size;
+    std::sort (sorted.begin(), sorted.end());
+    return sorted.back() / (0.5 * (sorted[15] + sorted[16]));
 }
 
 // The board as the shell drives it through kx::Engine: settings from the list's defaults with every

@@ -136,4 +136,16 @@ TEST (Chorus, AChangeOfModeGlidesEveryTapAndASilencedTapEndsAtExactlyZero)
     EXPECT_EQ (rig.chorus.g[2], 0.0);
 }
 
+// While a change of mode blends, the taps' levels move a sample at a time: no step at the
+// inner-block rate (from Stereo's one tap a side to Tri's three, two taps rise from nothing).
+TEST (Chorus, AChangeOfModeHasNoStepAtTheBlockRate)
+{
+    Rig rig ({ { fxp::chOn, 1 }, { fxp::chMix, 100 } });
+    rig.play (tone (440, 48000));
+    rig.set (fxp::chMode, 1);
+    auto const out = rig.play (tone (440, 960, 48000));
+    EXPECT_LT (blockRateRecurrence (out.L, 0, 960), 1.5);
+    EXPECT_LT (blockRateRecurrence (out.R, 0, 960), 1.5);
+}
+
 } // namespace

@@ -191,8 +191,11 @@ TEST (Phaser, AChangeOfStageCountBlendsOver20Ms)
     for (int n = 1; n <= 300; ++n)
         gain.push_back (blockGain());
     EXPECT_LT (gain[1], 0.05);      // no step, though the new stages start from rest
+    // The weight glides block by block and moves a sample at a time within each: a block's gain is
+    // the mean of where it starts and ends.
+    auto const weight = [] (int n) { return 1.0 - std::exp (-n * 32.0 / 960.0); };
     for (int n : { 30, 90, 300 })
-        EXPECT_NEAR (gain[(size_t) n], std::sqrt (2.0) * (1.0 - std::exp (-n * 32.0 / 960.0)), 5e-3) << n;
+        EXPECT_NEAR (gain[(size_t) n], std::sqrt (2.0) * 0.5 * (weight (n - 1) + weight (n)), 5e-3) << n;
 }
 
 // A full-scale tone where the loop rings (at 700 Hz the 4 stages are back in phase; at the notch
@@ -211,6 +214,18 @@ TEST (Phaser, FeedbackAt95PercentWithLoudInputStaysUnderThreeTimesFullScale)
             EXPECT_LT (peakOf (*side), 3.0f) << c.feedback;
         }
     }
+}
+
+// While a change of the stage count blends (20 ms), the weights move a sample at a time: the output
+// has no step at the inner-block rate. Stepping once a block, the blend from 4 to 8 stages buzzed.
+TEST (Phaser, AChangeOfStageCountHasNoStepAtTheBlockRate)
+{
+    Rig rig ({ { fxp::phOn, 1 }, { fxp::phStages, 0 }, { fxp::phMix, 100 } });
+    rig.play (tone (440, 48000));
+    rig.set (fxp::phStages, 2);
+    auto const out = rig.play (tone (440, 960, 48000));
+    EXPECT_LT (blockRateRecurrence (out.L, 0, 960), 1.5);
+    EXPECT_LT (blockRateRecurrence (out.R, 0, 960), 1.5);
 }
 
 } // namespace

@@ -100,6 +100,9 @@ const MOVING = [
     ...at(0.4, 'chTone=1000', 'vbDepth=100'), ...at(0.5, 'roSpeed=Fast'), ...at(0.6, 'vbOn=0', 'chDepth=100'),
     ...at(0.62, 'vbOn=1', 'roDrive=90'), ...at(0.8, 'roSpeed=Brake', 'chRate=9'), ...at(0.9, 'chOn=0', 'roOn=0'),
     ...at(1, 'chOn=1', 'roOn=1', 'roBalance=60')], ['noise', 'sine']],
+  ['the board: stage counts and chorus modes blending while they sound',
+   ['--board', '--set', 'phOn=1', ...at(0.3, 'phStages=8'), ...at(0.6, 'phStages=12', 'chMode=Tri'),
+    ...at(0.9, 'phStages=4', 'chMode=Dimension'), ...at(1.2, 'chMode=Stereo')], ['noise', 'sine']],
   ['the board: sync and tempo moved',
    ['--board', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', ...at(0.2, 'sync=1'),
     ...at(0.5, 'tempo=200'), ...at(0.7, 'sync=0'), ...at(0.9, 'sync=1'), ...at(1, 'tempo=40')], ['noise']]
