@@ -585,6 +585,68 @@
     }
   };
 
+  /* ---------------- the oak ---------------- */
+
+  /* The stylesheet's oak drawn the same: the slab's fall from top to bottom, the warm light from
+     above, and the grain, a light line every 19 px with a darker one 7 px on. */
+  function paintOak(ctx, W, H, slab2, slab) {
+    var fall = ctx.createLinearGradient(0, 0, 0, H);
+    fall.addColorStop(0, slab2);
+    fall.addColorStop(1, slab);
+    ctx.fillStyle = fall;
+    ctx.fillRect(0, 0, W, H);
+
+    var rx = 1.2 * W, ry = 0.8 * H;
+    ctx.save();
+    ctx.translate(W / 2, 0);
+    ctx.scale(1, ry / rx);
+    var light = ctx.createRadialGradient(0, 0, 0, 0, 0, rx);
+    light.addColorStop(0, 'rgba(255,214,150,.05)');
+    light.addColorStop(0.6, 'rgba(255,214,150,0)');
+    ctx.fillStyle = light;
+    ctx.fillRect(-W / 2, 0, W, H * rx / ry);
+    ctx.restore();
+
+    for (var x = 0; x < W; x += 19) {
+      ctx.fillStyle = 'rgba(255,236,200,.028)';
+      ctx.fillRect(x, 0, 1, H);
+      ctx.fillStyle = 'rgba(0,0,0,.10)';
+      ctx.fillRect(x + 7, 0, 1, H);
+    }
+  }
+
+  /* The oak behind the face as one picture in place of the stylesheet's gradients: the page
+     paints what lies under the scene again with every frame, and a picture costs a fraction of
+     the grain's gradients there. Made again when the size or the scale changes. */
+  function Oak(el) {
+    this.el = el;
+    this.key = '';
+    this.url = '';
+  }
+
+  Oak.prototype.update = function (scale) {
+    var el = this.el, W = el.offsetWidth, H = el.offsetHeight, key = W + 'x' + H + '@' + scale;
+    if (!W || !H || key === this.key) return;
+    var c = root.document.createElement('canvas');
+    if (typeof c.toBlob !== 'function' || !root.URL || !root.URL.createObjectURL) return;
+    this.key = key;
+    c.width = Math.max(1, Math.round(W * scale));
+    c.height = Math.max(1, Math.round(H * scale));
+    var ctx = c.getContext('2d'), css = root.getComputedStyle(el);
+    ctx.setTransform(c.width / W, 0, 0, c.height / H, 0, 0);
+    paintOak(ctx, W, H, css.getPropertyValue('--lite-slab2').trim() || '#211a11',
+             css.getPropertyValue('--lite-slab').trim() || '#15110b');
+    var self = this;
+    c.toBlob(function (blob) {
+      if (!blob || self.key !== key) return;
+      var old = self.url;
+      self.url = root.URL.createObjectURL(blob);
+      el.style.backgroundImage = 'url("' + self.url + '")';
+      el.style.backgroundSize = '100% 100%';
+      if (old) root.URL.revokeObjectURL(old);
+    });
+  };
+
   /* ---------------- the face ---------------- */
 
   function arrange(doc, face) {
@@ -632,6 +694,8 @@
     paintPedals = arrange(doc, face);
     paintPedals();
     scene = new Scene(doc.getElementById('scene'), face, app);
+    var oak = new Oak(app);
+    oak.update(scene.dpr);
 
     var L = root.Lumenor;
     if (!face.HOST && L && typeof L.preview === 'function') {
@@ -679,7 +743,7 @@
     }
     function wake() { schedule(TandrelLite.now()); }
 
-    function resize() { scene.resize(); wake(); }
+    function resize() { scene.resize(); oak.update(scene.dpr); wake(); }
     root.addEventListener('resize', resize);
     root.addEventListener('kxwindow', resize);
     doc.addEventListener('visibilitychange', wake);
