@@ -1,6 +1,7 @@
 #include "AppWindow.h"
 #include "Processes.h"
 #include "ScreenCapture.h"
+#include "tests/support/CheckedBuild.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -19,7 +20,9 @@ namespace
 {
 
 constexpr int faceLimitMs = 30000;   // a cold web view takes a few seconds to start
-constexpr int endLimitMs = 2000;     // what the application and everything it started may take to end
+// What the application and everything it started may take to end (longer in a checked build, whose
+// teardown pays for every free and every page it touches).
+constexpr int endLimitMs = 2000 * checkedBuild::slowdown;
 constexpr char const* webViewChildName = "lumenor-tandrel";   // as the system lists it: 15 characters
 
 // The application as a user starts it, with a home of its own (settings, web view data) and with

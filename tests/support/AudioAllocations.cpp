@@ -31,7 +31,7 @@ void countOnlyWithin (void const* addressInLibrary) noexcept
 
 } // namespace audioAllocations
 
-#if ! KX_SANITIZED_ALLOCATOR
+#if ! KX_CHECKED_BUILD
 
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);

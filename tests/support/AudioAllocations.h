@@ -5,22 +5,12 @@
 // other threads' allocations are not counted.
 //
 // Under a sanitizer, whose allocator must stay in charge, nothing is counted: `counted` is false.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-  #define KX_SANITIZED_ALLOCATOR 1
-#elif defined (__has_feature)
-  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-    #define KX_SANITIZED_ALLOCATOR 1
-  #endif
-#endif
+#include "CheckedBuild.h"
 
 namespace audioAllocations
 {
 
-#if KX_SANITIZED_ALLOCATOR
-constexpr bool counted = false;
-#else
-constexpr bool counted = true;
-#endif
+constexpr bool counted = ! checkedBuild::active;
 
 struct Counting
 {
