@@ -189,6 +189,8 @@
     this.geo = null;
     this.meters = { inp: root.document.getElementById('mIn'), out: root.document.getElementById('mOut') };
     this.shown = { inp: -1, out: -1 };   // what the meters show now
+    this.due = { inp: 0, out: 0 };       // what the last frame found for them
+    this.turn = 'inp';                   // the meter to move next
     this.back = { canvas: null, key: '' };    // sky, sun, hills and ring
     this.front = { canvas: null, key: '' };   // the earth and the names
     this.drawnAt = null;
@@ -308,8 +310,9 @@
   }
 
   /* A layer of the scene kept for reuse: redrawn by paint(ctx) only when its key changes, at the
-     scene's own pixel size and scale. */
-  Scene.prototype.layer = function (layer, key, paint) {
+     scene's own pixel size and scale; laid on the scene from top (CSS pixels) down, the layer
+     being empty above. */
+  Scene.prototype.layer = function (layer, key, paint, top) {
     var c = layer.canvas;
     if (!c) c = layer.canvas = root.document.createElement('canvas');
     key += '|' + this.canvas.width + 'x' + this.canvas.height + '|' + this.dpr;
@@ -321,8 +324,9 @@
       paint(lc);
       layer.key = key;
     }
+    var y = clamp(Math.floor((top || 0) * this.dpr), 0, c.height - 1);
     this.ctx.setTransform(1, 0, 0, 1, 0, 0);
-    this.ctx.drawImage(c, 0, 0);
+    this.ctx.drawImage(c, 0, y, c.width, c.height - y, 0, y, c.width, c.height - y);
     this.ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
   };
 
@@ -490,23 +494,34 @@
     });
 
     var on = heads.map(function (h) { return h.on; });
-    this.layer(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); });
+    this.layer(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }, ground);
 
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';
       ctx.fillRect(0, 0, W, H);
     }
 
-    this.meter('inp', playing ? meterPos(live.inLev) : 0);
-    this.meter('out', playing ? meterPos(live.lev) : 0);
+    this.due.inp = playing ? meterPos(live.inLev) : 0;
+    this.due.out = playing ? meterPos(live.lev) : 0;
     this.busy = playing || easing;
   };
 
   /* Moves a meter only when it would show a difference: each move restyles the page. */
   Scene.prototype.meter = function (which, x) {
-    if (Math.abs(x - this.shown[which]) < 0.002 && (x > 0 || this.shown[which] === 0)) return;
+    if (Math.abs(x - this.shown[which]) < 0.002 && (x > 0 || this.shown[which] === 0)) return false;
     this.shown[which] = x;
     this.face.meter(this.meters[which], x);
+    return true;
+  };
+
+  /* Moves one meter to what the last frame found: the one whose turn it is, else the other. The
+     page repaints one box round all that changed in a display frame, so the scene and each meter
+     take a display frame of their own: the two meters, at the plate's two ends, would have it
+     repaint the whole plate with its knobs, and with the scene, nearly the whole face. */
+  Scene.prototype.showMeter = function () {
+    var first = this.turn, second = first === 'inp' ? 'out' : 'inp';
+    if (this.meter(first, this.due[first])) this.turn = second;
+    else this.meter(second, this.due[second]);
   };
 
   /* How long until the next frame is due after one drawn at now, in ms. */
@@ -722,24 +737,33 @@
 
     // Frames as often as the motion needs, none while the page is hidden; a record, a control
     // or a new size brings the next one forward.
-    var timer = 0, pending = false, due = 0;
+    // A meter moves in the display frame after the scene's, never in the same one.
+    var timer = 0, pending = false, due = 0, metering = false;
     function frame() {
       pending = false;
       if (doc.hidden) return;
       var now = TandrelLite.now();
       scene.draw(now);
       schedule(now + scene.frameGap());
+      if (!metering) {
+        metering = true;
+        root.requestAnimationFrame(meter);
+      }
+    }
+    function meter() {
+      metering = false;
+      if (!pending) scene.showMeter();
     }
     function schedule(at) {
       if (pending || (timer && due <= at)) return;
       if (timer) root.clearTimeout(timer);
       due = at;
-      // The wait ends a display frame early: the frame itself waits for the display.
+      // The wait ends half a display frame early: the frame itself waits for the display.
       timer = root.setTimeout(function () {
         timer = 0;
         pending = true;
         root.requestAnimationFrame(frame);
-      }, Math.max(0, at - TandrelLite.now() - STEP_MS));
+      }, Math.max(0, at - TandrelLite.now() - STEP_MS / 2));
     }
     function wake() { schedule(TandrelLite.now()); }
 
