@@ -11,6 +11,7 @@
 #   tools/bench/editor-cpu.sh [RUNS]
 #   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
 #   KX_BENCH_SECONDS=N   the length of one measurement
+#   KX_BENCH_PHASES="idle playing"   the phases to measure (both by default)
 #
 # The sound device is ALSA's file plugin over its null device: the output goes to a pipe read at
 # the real rate by a small reader outside the application, so the audio thread runs at its real
@@ -51,16 +52,19 @@ tree() {
     END { for (p in parent) { q = p; while (q != "" && q != 0 && q != root) q = parent[q]; if (q == root) print p } }'
 }
 
-# Clock ticks of user and system time used so far by the process and its descendants.
+# Clock ticks of user and system time used so far by the process and its descendants, one line
+# each: "pid name ticks".
 ticks() {
-  local sum=0 p f
+  local p f
   for p in $(tree "$1"); do
     f=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    local name=${f#*(}
+    name=${name%%) *}
     f=${f##*) }   # past the command's name, which may hold spaces
     read -r -a fields <<<"$f"
-    sum=$((sum + fields[11] + fields[12]))
+    [[ $p == "$1" ]] && name=application
+    echo "$p ${name// /_} $((fields[11] + fields[12]))"
   done
-  echo "$sum"
 }
 
 # The application started with a home of its own; waits for the web engine and lets the face settle.
@@ -77,37 +81,52 @@ start() {
   sleep 10   # the page loads, the fonts arrive, the flowers open
 }
 
-# Median over RUNS windows of the CPU share, in per cent of one core.
+# Median over RUNS windows of the CPU share, in per cent of one core. Each window's share per
+# process name goes to standard error, so that a change can be traced to the process it touched.
 measure() {
-  local i a b
+  local phase=$1 i
   for ((i = 0; i < runs; i++)); do
-    a=$(ticks "$1"); sleep "$secs"; b=$(ticks "$1")
-    awk -v d=$((b - a)) -v hz="$hz" -v s="$secs" 'BEGIN { printf "%.1f\n", 100 * d / hz / s }'
+    ticks "$2" >"$work/before"; sleep "$secs"; ticks "$2" >"$work/after"
+    awk -v hz="$hz" -v s="$secs" -v phase="$phase" '
+      NR == FNR { before[$1] = $3; next }
+      { used = $3 - ($1 in before ? before[$1] : 0); share[$2] += used; total += used }
+      END {
+        line = ""
+        for (n in share) if (share[n] > 0) line = line sprintf(" %s %.1f", n, 100 * share[n] / hz / s)
+        printf "%s:%s\n", phase, line > "/dev/stderr"
+        printf "%.1f\n", 100 * total / hz / s
+      }' "$work/before" "$work/after"
   done | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
+phases=" ${KX_BENCH_PHASES:-idle playing} "
+idle=- playing=-
+
 # Idle: an empty sound configuration, so no device opens.
-mkdir -p "$work/idle/.config"
-: >"$work/idle/alsa.conf"
-start "$work/idle"
-idle=$(measure "$apppid")
-stop "$apppid"
+measureIdle() {
+  mkdir -p "$work/idle/.config"
+  : >"$work/idle/alsa.conf"
+  start "$work/idle"
+  idle=$(measure idle "$apppid")
+  stop "$apppid"
+}
 
 # Playing: the paced device, chosen in the application's settings with its input let through.
-home=$work/play
-mkdir -p "$home/.config"
-sox -n -r $rate -c 2 -b 32 -e floating-point -t raw "$home/in.raw" synth $((runs * secs + 60)) pinknoise vol 0.5
-mkfifo "$home/out.fifo"
-cat >"$home/alsa.conf" <<EOF
+measurePlaying() {
+  local home=$work/play
+  mkdir -p "$home/.config"
+  sox -n -r $rate -c 2 -b 32 -e floating-point -t raw "$home/in.raw" synth $((runs * secs + 60)) pinknoise vol 0.5
+  mkfifo "$home/out.fifo"
+  cat >"$home/alsa.conf" <<EOF
 pcm.default {
   type asym
   playback.pcm { type file; slave.pcm { type null }; file "$home/out.fifo"; format raw }
   capture.pcm { type file; slave.pcm { type null }; file "/dev/null"; infile "$home/in.raw"; format raw }
 }
 EOF
-cat >"$home/.config/Lumenor Tandrel Lite.settings" <<EOF
+  cat >"$home/.config/Lumenor Tandrel Lite.settings" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="shouldMuteInput" val="0"/>
@@ -117,26 +136,29 @@ cat >"$home/.config/Lumenor Tandrel Lite.settings" <<EOF
   </VALUE>
 </PROPERTIES>
 EOF
-# The reader: takes the output as fast as a sound card would (stereo 32-bit float), reopening
-# the pipe whenever the application closes and opens its device again.
-node -e '
-  const fs = require("fs"), [fifo, bytesPerSecond] = [process.argv[1], Number(process.argv[2])];
-  const buf = Buffer.alloc(1 << 16);
-  for (;;) {
-    const fd = fs.openSync(fifo, "r"), t0 = Date.now();
-    let got = 0, n = 1;
-    while (n > 0) {
-      const ahead = got - (Date.now() - t0) / 1000 * bytesPerSecond;
-      if (ahead > 0) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, Math.ceil(1000 * ahead / bytesPerSecond));
-      n = fs.readSync(fd, buf, 0, 8192);
-      got += n;
-    }
-    fs.closeSync(fd);
-  }' "$home/out.fifo" $((rate * 2 * 4)) &
-pids+=("$!")
-start "$home"
-playing=$(measure "$apppid")
-grep -qi "error\|fail" "$home/app.log" && sed 's/^/app: /' "$home/app.log" >&2
-stop "$apppid"
+  # The reader: takes the output as fast as a sound card would (stereo 32-bit float), reopening
+  # the pipe whenever the application closes and opens its device again.
+  node -e '
+    const fs = require("fs"), [fifo, bytesPerSecond] = [process.argv[1], Number(process.argv[2])];
+    const buf = Buffer.alloc(1 << 16);
+    for (;;) {
+      const fd = fs.openSync(fifo, "r"), t0 = Date.now();
+      let got = 0, n = 1;
+      while (n > 0) {
+        const ahead = got - (Date.now() - t0) / 1000 * bytesPerSecond;
+        if (ahead > 0) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, Math.ceil(1000 * ahead / bytesPerSecond));
+        n = fs.readSync(fd, buf, 0, 8192);
+        got += n;
+      }
+      fs.closeSync(fd);
+    }' "$home/out.fifo" $((rate * 2 * 4)) &
+  pids+=("$!")
+  start "$home"
+  playing=$(measure playing "$apppid")
+  grep -qi "error\|fail" "$home/app.log" && sed 's/^/app: /' "$home/app.log" >&2
+  stop "$apppid"
+}
 
+[[ $phases == *" idle "* ]] && measureIdle
+[[ $phases == *" playing "* ]] && measurePlaying
 echo "editor idle $idle % playing $playing %"
