@@ -43,7 +43,9 @@
   var LEVEL_FALL = 0.94;       // per 60 Hz frame, the light and meters fall back
   var STEP_MS = 1000 / 60;     // the frame the two rates above are given for
   var BUSY_FPS = 30;           // while the flowers sway with the sound or open: the records come 30 times a second
-  var CALM_FPS = 5;            // only the breeze, the twinkle and the slow turn of the petals move, a few pixels a second
+  var CALM_FPS = 3;            // only the breeze, the twinkle and the slow turn of the petals move: 3 px a second at most
+  var SLOW_FPS = 15;           // the small flowers and the grass: a pixel a frame at most, however loud
+  var GRASS_TOP = 28;          // how far above the meadow's edge a blade can reach, CSS pixels
 
   function pct(x) { return Math.round(x) + ' %'; }
 
@@ -191,8 +193,11 @@
     this.shown = { inp: -1, out: -1 };   // what the meters show now
     this.due = { inp: 0, out: 0 };       // what the last frame found for them
     this.turn = 'inp';                   // the meter to move next
-    this.back = { canvas: null, key: '' };    // sky, sun, hills and ring
-    this.front = { canvas: null, key: '' };   // the earth and the names
+    this.back = { canvas: null, key: '' };     // sky, sun, hills and ring
+    this.meadow = { canvas: null, key: '' };   // the back with the small flowers over it
+    this.grass = { canvas: null, key: '' };    // the grass alone
+    this.front = { canvas: null, key: '' };    // the earth and the names
+    this.slowAt = null;                        // the moment the meadow and the grass were drawn for, s
     this.drawnAt = null;
     this.busy = true;
     this.fonts = 0;   // counts the page's font loads: the names are drawn again in the new face
@@ -310,24 +315,31 @@
   }
 
   /* A layer of the scene kept for reuse: redrawn by paint(ctx) only when its key changes, at the
-     scene's own pixel size and scale; laid on the scene from top (CSS pixels) down, the layer
-     being empty above. */
-  Scene.prototype.layer = function (layer, key, paint, top) {
+     scene's own pixel size and scale. The layer is not cleared in between (that would cost a pass
+     over all its pixels): paint covers or clears what it draws on. */
+  Scene.prototype.cached = function (layer, key, paint) {
     var c = layer.canvas;
     if (!c) c = layer.canvas = root.document.createElement('canvas');
     key += '|' + this.canvas.width + 'x' + this.canvas.height + '|' + this.dpr;
-    if (layer.key !== key || c.width !== this.canvas.width || c.height !== this.canvas.height) {
-      c.width = this.canvas.width;
-      c.height = this.canvas.height;
+    if (layer.key !== key) {
       var lc = c.getContext('2d');
+      if (c.width !== this.canvas.width || c.height !== this.canvas.height) {
+        c.width = this.canvas.width;
+        c.height = this.canvas.height;
+      }
       lc.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
       paint(lc);
       layer.key = key;
     }
+    return c;
+  };
+
+  /* Lays a layer on ctx from top (CSS pixels) down, the layer being empty above. */
+  Scene.prototype.lay = function (ctx, c, top) {
     var y = clamp(Math.floor((top || 0) * this.dpr), 0, c.height - 1);
-    this.ctx.setTransform(1, 0, 0, 1, 0, 0);
-    this.ctx.drawImage(c, 0, y, c.width, c.height - y, 0, y, c.width, c.height - y);
-    this.ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(c, 0, y, c.width, c.height - y, 0, y, c.width, c.height - y);
+    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
   };
 
   /* The sky, the low sun, the hills and the timber ring: warmer with more of the effect and
@@ -370,6 +382,53 @@
 
     ridge(ctx, g.hills[1], W, H);
     ridge(ctx, g.hills[2], W, H);
+  }
+
+  /* The small flowers, lit by their own effect and twinkling, brighter with the sound. Drawn as one
+     shape per colour and opacity, the opacity in the canvas's own 8-bit steps: a few dozen fills in
+     place of one for each of the 220 dots. */
+  function paintDots(ctx, g, lit, L, t) {
+    var colour = {};
+    FLOWERS.forEach(function (f) { colour[f.k] = f.c; });
+    var groups = new Map();
+    g.dots.forEach(function (d) {
+      var l = lit[d.kind];
+      var a = Math.round(255 * clamp((0.14 + 0.5 * L * l) * l * (0.75 + 0.25 * Math.sin(0.8 * t + d.tw)), 0, 1));
+      var key = d.kind + a, group = groups.get(key);
+      if (!group) groups.set(key, group = { style: colour[d.kind], alpha: a / 255, dots: [] });
+      group.dots.push(d);
+    });
+    groups.forEach(function (group) {
+      ctx.globalAlpha = group.alpha;
+      ctx.beginPath();
+      group.dots.forEach(function (d) {
+        ctx.moveTo(d.x + d.s, d.y);
+        ctx.arc(d.x, d.y, d.s, 0, TAU);
+      });
+      ctx.fillStyle = group.style;
+      ctx.fill();
+    });
+    ctx.globalAlpha = 1;
+  }
+
+  /* The grass, swaying in the breeze and more with the sound. */
+  function paintGrass(ctx, g, sway, t) {
+    var ground = g.ground;
+    ctx.clearRect(0, ground - GRASS_TOP, g.W, g.H - ground + GRASS_TOP);
+    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
+      ctx.beginPath();
+      g.blades.forEach(function (b) {
+        var shadeBand = b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2;
+        if (shadeBand !== band) return;
+        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
+        ctx.moveTo(b.x, ground + 1);
+        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
+      });
+      ctx.strokeStyle = col;
+      ctx.lineWidth = 1.4;
+      ctx.lineCap = 'round';
+      ctx.stroke();
+    });
   }
 
   /* The earth below the meadow's edge, and the flowers' names on it: lit when their effect is on. */
@@ -416,35 +475,17 @@
     ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
 
     var k = (0.35 + 0.65 * mix) * (1 - 0.5 * byp);
-    this.layer(this.back, String(k), function (lc) { paintBack(lc, g, W, H, k); });
-
-    // The small flowers, lit by their own effect.
-    var colour = {}, lit = {};
-    FLOWERS.forEach(function (f) {
-      colour[f.k] = f.c;
-      lit[f.k] = v[f.on] && !byp ? 1 : 0.35;
-    });
-    // Drawn as one shape per colour and opacity, the opacity in the canvas's own 8-bit steps:
-    // a few dozen fills in place of one for each of the 220 dots.
-    var groups = new Map();
-    g.dots.forEach(function (d) {
-      var l = lit[d.kind];
-      var a = Math.round(255 * clamp((0.14 + 0.5 * L * l) * l * (0.75 + 0.25 * Math.sin(0.8 * t + d.tw)), 0, 1));
-      var key = d.kind + a, group = groups.get(key);
-      if (!group) groups.set(key, group = { style: colour[d.kind], alpha: a / 255, dots: [] });
-      group.dots.push(d);
-    });
-    groups.forEach(function (group) {
-      ctx.globalAlpha = group.alpha;
-      ctx.beginPath();
-      group.dots.forEach(function (d) {
-        ctx.moveTo(d.x + d.s, d.y);
-        ctx.arc(d.x, d.y, d.s, 0, TAU);
-      });
-      ctx.fillStyle = group.style;
-      ctx.fill();
-    });
-    ctx.globalAlpha = 1;
+    // The meadow and the grass are drawn again only when a switch changes or SLOW_FPS allows, each
+    // time for this frame's own moment, and laid on the faster frames between.
+    if (this.slowAt === null || t - this.slowAt >= 1 / SLOW_FPS || t < this.slowAt) this.slowAt = t;
+    var slowAt = this.slowAt, self = this;
+    var lit = {};
+    FLOWERS.forEach(function (f) { lit[f.k] = v[f.on] && !byp ? 1 : 0.35; });
+    var back = this.cached(this.back, String(k), function (lc) { paintBack(lc, g, W, H, k); });
+    this.lay(ctx, this.cached(this.meadow, [slowAt, k, lit.ch, lit.ph, lit.tr].join(), function (lc) {
+      self.lay(lc, back);
+      paintDots(lc, g, lit, L, slowAt);
+    }));
 
     // The three flowers: light pools and stems first, then the heads over them.
     var heads = FLOWERS.map(function (f) {
@@ -473,28 +514,13 @@
       return { f: f, on: on, amount: amount, o: o, alive: alive, ph: ph, x0: x0, hx: hx, hy: hy };
     });
 
-    var self = this;
     heads.forEach(function (h) { self.head(h, L, mix, t); });
 
-    // Grass, swaying more with the sound.
     var sway = 1.2 + 5 * L;
-    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
-      ctx.beginPath();
-      g.blades.forEach(function (b) {
-        var shadeBand = b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2;
-        if (shadeBand !== band) return;
-        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
-        ctx.moveTo(b.x, ground + 1);
-        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
-      });
-      ctx.strokeStyle = col;
-      ctx.lineWidth = 1.4;
-      ctx.lineCap = 'round';
-      ctx.stroke();
-    });
+    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP);
 
     var on = heads.map(function (h) { return h.on; });
-    this.layer(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }, ground);
+    this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground);
 
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';

@@ -31,21 +31,24 @@ const CASES = [
 ];
 
 /* Draws one frame at T after a record with these values and report arrived 20 ms earlier, with
-   every flower at rest at its openness; returns the canvas as a PNG data URL. */
+   every flower at rest at its openness; returns the canvas as a PNG data URL. A frame a second
+   earlier comes first, the same way: the layers kept from it must give way to the moment drawn. */
 async function drawAt(page, p, x) {
   return page.evaluate(async ([T, p, x]) => {
     window.requestAnimationFrame = () => 0;   // the page's own frames stop here
     await new Promise((r) => setTimeout(r, 100));
     await document.fonts.ready;
-    TandrelLite.now = () => T - 20;
-    window.__kxRecord(x ? { p, x } : { p });
-    TandrelLite.now = () => T;
     const s = TandrelLite.scene, v = TandrelLite.face.v;
-    for (const f of TandrelLite.FLOWERS) {
-      s.anim[f.k] = (v[f.on] ? 0.12 + 0.88 * v[f.amt] / 100 : 0) * (v.bypass ? 0.4 : 1);
+    for (const at of [T - 1000, T]) {
+      TandrelLite.now = () => at - 20;
+      window.__kxRecord(x ? { p, x } : { p });
+      TandrelLite.now = () => at;
+      for (const f of TandrelLite.FLOWERS) {
+        s.anim[f.k] = (v[f.on] ? 0.12 + 0.88 * v[f.amt] / 100 : 0) * (v.bypass ? 0.4 : 1);
+      }
+      s.live.lev = s.live.inLev = 0;
+      s.draw(at);
     }
-    s.live.lev = s.live.inLev = 0;
-    s.draw(T);
     return document.getElementById('scene').toDataURL('image/png');
   }, [T, p, x]);
 }
