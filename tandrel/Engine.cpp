@@ -122,6 +122,38 @@ void Engine::updateRates() noexcept
     rtCh = targetRate (sync, tempo, p[fxp::chRate], RANGE.chorus);
     rtVb = targetRate (sync, tempo, p[fxp::vbRate], RANGE.vibrato);
     rtTr = targetRate (sync, tempo, p[fxp::trRate], RANGE.tremolo);
+
+    phaser.song.beats = cycleBeats (sync, tempo, p[fxp::phRate], RANGE.phaser);
+    flanger.song.beats = cycleBeats (sync, tempo, p[fxp::flRate], RANGE.flanger);
+    chorus.song.beats = cycleBeats (sync, tempo, p[fxp::chRate], RANGE.chorus);
+    vibrato.song.beats = cycleBeats (sync, tempo, p[fxp::vbRate], RANGE.vibrato);
+    tremolo.song.beats = cycleBeats (sync, tempo, p[fxp::trRate], RANGE.tremolo);
+}
+
+// While the host plays with a position, each synced LFO follows the song: at the end of the inner
+// block o ... o + m, taken back by the Octave's delay, since the effects after it work on sound
+// that is that late. An effect coming in from silence takes the song's phase at once.
+void Engine::followSong (int o, int m) noexcept
+{
+    bool const playing = host.playing && host.hasPosition;
+    double const late = octaveInCircuit() ? ocLat : 0;
+    double const qn = host.ppq + (o + m - late) / fs * host.bpm / 60.0;
+    double const pull = playing ? 1.0 - std::exp (-m / (SongPhase::SECONDS * fs)) : 1.0;
+
+    auto const lock = [&] (auto& fx)
+    {
+        auto& s = fx.song;
+        s.on = playing && s.beats > 0.0;
+        s.cycles = s.on ? qn / s.beats : 0.0;
+        s.pull = pull;
+        if (fx.fade == 0.0)
+            fx.held = false;
+    };
+    lock (phaser);
+    lock (flanger);
+    lock (chorus);
+    lock (vibrato);
+    lock (tremolo);
 }
 
 // The board's side of a change of delay: down over 10 ms while a change is wanted or being made,
@@ -165,6 +197,7 @@ void Engine::run (double* L, double* R, int n)
         ks = m == INNER ? ksFull : dsp::glideCoeff (m, 0.06, fs);
         fstep = m / (0.02 * fs);
         dsp::InnerBlock const b { L + o, R + o, m, kc, ks, fstep, fs, p };
+        followSong (o, m);
 
         if (octaveInCircuit())
             octave.process (b, lat, dryL + o, dryR + o);

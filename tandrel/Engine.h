@@ -42,6 +42,7 @@ private:
     static constexpr int INNER = 32;
 
     void updateRates() noexcept;
+    void followSong (int o, int m) noexcept;
     bool planEase (int n) noexcept;
     int wantedDelay() const noexcept { return p[fxp::ocOn] > 0.5f ? ocLat : 0; }
     bool octaveInCircuit() const noexcept { return lat > 0 && lat == ocLat; }

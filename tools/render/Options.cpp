@@ -10,10 +10,12 @@ namespace
 {
 
 constexpr int maxBlockSize = 65536;
+constexpr double lowestBpm = 20.0, highestBpm = 999.0;   // what the board follows
 
 bool takesValue (juce::String const& name)
 {
-    return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report" }
+    return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report",
+                               "--bpm", "--bar" }
         .contains (name);
 }
 
@@ -70,6 +72,7 @@ ParsedOptions parseOptions (juce::StringArray const& args)
         bool* const flag = name == "--board"     ? &o.board
                          : name == "--quiet"     ? &o.quiet
                          : name == "--no-tail"   ? &o.noTail
+                         : name == "--play"      ? &o.play
                                                  : nullptr;
         if (flag != nullptr)
         {
@@ -126,6 +129,21 @@ ParsedOptions parseOptions (juce::StringArray const& args)
                 return fail ("--report-ms expects a positive number of milliseconds, got \"" + value + "\"");
             o.reportMs = *ms;
         }
+        else if (name == "--bpm")
+        {
+            auto const bpm = parseNumber (value);
+            if (! bpm || *bpm < lowestBpm || *bpm > highestBpm)
+                return fail ("--bpm expects a tempo from 20 to 999, got \"" + value + "\"");
+            o.bpm = *bpm;
+        }
+        else if (name == "--bar")
+        {
+            auto const bar = parseNumber (value);
+            if (! bar || *bar < 1.0)
+                return fail ("--bar expects a bar number, 1 or more, got \"" + value + "\"");
+            o.startBar = *bar;
+            o.play = true;
+        }
         else if (name == "--state")
             o.stateFile = value;
         else if (name == "--save-state")
@@ -165,6 +183,12 @@ juce::String usageText()
            "  --report FILE       the engine's report as one JSON object per line, \"t\" (seconds\n"
            "                      of audio processed) first\n"
            "  --report-ms MS      report interval in milliseconds of audio (default 33)\n"
+           "  --bpm N             the host's tempo, 20 to 999 (default: none, so the board uses its\n"
+           "                      tempo setting; 120 while playing)\n"
+           "  --play              the host plays the song from bar 1 (4/4), so that synced\n"
+           "                      effects lock to its beat\n"
+           "  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half\n"
+           "                      way into bar 2); implies --play\n"
            "  --no-tail           stop at the end of the input instead of rendering the tail\n"
            "  --quiet             no progress bar and no summary\n"
            "  --help              this text\n"

@@ -5,6 +5,7 @@
 #include "OutputFiles.h"
 #include "OutputPaths.h"
 #include "ParamAssignment.h"
+#include "Transport.h"
 
 #include "Shared/vst3/KxShellProcessor.h"
 
@@ -182,6 +183,9 @@ Outcome run (Options const& options, Hooks const& hooks)
     // As a host prepares: layout, rate and block size, then prepareToPlay.
     if (input->numChannels() == 1)
         useMonoInput (*processor);
+    Transport transport (options, sampleRate);
+    if (Transport::wanted (options))
+        processor->setPlayHead (&transport);
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor->prepareToPlay (sampleRate, options.blockSize);
@@ -220,6 +224,7 @@ Outcome run (Options const& options, Hooks const& hooks)
         block.clear (fromFile, n - fromFile);
 
         applyDue (position);
+        transport.moveTo (position);
 
         midi.clear();
         processor->processBlock (block, midi);
