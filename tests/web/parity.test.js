@@ -72,7 +72,14 @@ const CASES = [
   ['rotary, Brake', ['--board', '--set', 'chOn=0', '--set', 'roOn=1', '--set', 'roSpeed=Brake', '--set', 'roDist=90'], ['noise']],
   ['all seven, synced to 100 BPM', ['--board', '--set', 'sync=1', '--set', 'tempo=100', '--set', 'ocOn=1', '--set', 'phOn=1',
                                     '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', '--set', 'roOn=1', '--set', 'out=-6'],
-   ['noise', 'sine']]
+   ['noise', 'sine']],
+  ['tremolo at 1/8, locked to a song played from bar 1', ['--board', '--set', 'chOn=0', '--set', 'trOn=1', '--set', 'sync=1',
+                                                          '--set', 'trRate=4', '--set', 'trDepth=100', '--play'], ['noise']],
+  ['all seven synced to a song at 97 BPM from bar 3.3, through the Octave\'s delay',
+   ['--board', '--set', 'sync=1', '--set', 'ocOn=1', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1',
+    '--set', 'roOn=1', '--bpm', '97', '--bar', '3.3'], ['noise', 'sine']],
+  ['a host tempo without a song: synced rates, phases free', ['--board', '--set', 'sync=1', '--set', 'trOn=1', '--set', 'phOn=1',
+                                                              '--bpm', '140'], ['noise']]
 ];
 
 // Settings moved while the sound plays: [name, options of both tools, signals].
@@ -105,7 +112,11 @@ const MOVING = [
     ...at(0.9, 'phStages=4', 'chMode=Dimension'), ...at(1.2, 'chMode=Stereo')], ['noise', 'sine']],
   ['the board: sync and tempo moved',
    ['--board', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', ...at(0.2, 'sync=1'),
-    ...at(0.5, 'tempo=200'), ...at(0.7, 'sync=0'), ...at(0.9, 'sync=1'), ...at(1, 'tempo=40')], ['noise']]
+    ...at(0.5, 'tempo=200'), ...at(0.7, 'sync=0'), ...at(0.9, 'sync=1'), ...at(1, 'tempo=40')], ['noise']],
+  ['the board locked to a song: sync and effects switched while it plays',
+   ['--board', '--set', 'phOn=1', '--set', 'trOn=1', '--set', 'trRate=7', '--bar', '2.2', ...at(0.2, 'sync=1'),
+    ...at(0.4, 'flOn=1', 'chRate=3'), ...at(0.6, 'trOn=0'), ...at(0.7, 'trOn=1', 'vbOn=1'), ...at(0.9, 'sync=0'),
+    ...at(1.1, 'sync=1', 'ocOn=1')], ['noise']]
 ];
 // The preview renders in quanta of 128 frames; so does the native tool here, so that each change
 // lands on the same sample in both.

@@ -33,6 +33,12 @@ the input.
                       of 128) at or after SECONDS into the input (at 0, from the start
                       as --set does); changes due together apply in the order given
   --board             render with the full board (every setting) instead of the edition
+  --bpm N             the host's tempo, 20 to 999 (default: none, so the board uses its
+                      tempo setting; 120 while playing)
+  --play              the host plays the song from bar 1 (4/4), so that synced
+                      effects lock to its beat
+  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half
+                      way into bar 2); implies --play
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
   --help              this text
@@ -51,7 +57,7 @@ function splitSetting(text) {
 
 /* The command line's options; throws UsageError. */
 function parseOptions(args) {
-  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false };
+  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false, bpm: 0, play: false, startBar: 1 };
   const files = [];
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
@@ -63,16 +69,29 @@ function parseOptions(args) {
     const name = eq >= 0 ? arg.slice(0, eq) : arg;
     if (name === '--help' || name === '-h') { o.help = true; return o; }
 
-    const flag = { '--board': 'board', '--quiet': 'quiet', '--no-tail': 'noTail' }[name];
+    const flag = { '--board': 'board', '--quiet': 'quiet', '--no-tail': 'noTail', '--play': 'play' }[name];
     if (flag) {
       if (eq >= 0) throw new UsageError(`${name} takes no value`);
       o[flag] = true;
       continue;
     }
-    if (name !== '--set' && name !== '--at') throw new UsageError(`unknown option ${name} (try --help)`);
+    if (!['--set', '--at', '--bpm', '--bar'].includes(name)) throw new UsageError(`unknown option ${name} (try --help)`);
 
     const value = eq >= 0 ? arg.slice(eq + 1) : i + 1 < args.length ? args[++i] : '';
     if (value === '') throw new UsageError(`${name} needs a value`);
+    if (name === '--bpm') {
+      const bpm = parseNumber(value);
+      if (bpm === null || bpm < 20 || bpm > 999) throw new UsageError(`--bpm expects a tempo from 20 to 999, got "${value}"`);
+      o.bpm = bpm;
+      continue;
+    }
+    if (name === '--bar') {
+      const bar = parseNumber(value);
+      if (bar === null || bar < 1) throw new UsageError(`--bar expects a bar number, 1 or more, got "${value}"`);
+      o.startBar = bar;
+      o.play = true;
+      continue;
+    }
     if (name === '--set') {
       const setting = splitSetting(value);
       if (!setting) throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
@@ -228,6 +247,12 @@ async function render(options, warn) {
     const rate = input.stream.header.sampleRate;
     const proc = boardProcessor(rate);
     const steer = automation(proc, params, options, assigned, changes, rate);
+    // The host's transport, as the native tool's play head gives it; the frame moves the song on.
+    if (options.play) {
+      proc.port.send({ type: 'host', bpm: options.bpm || 120, playing: true, ppq: (options.startBar - 1) * 4 });
+    } else if (options.bpm) {
+      proc.port.send({ type: 'host', bpm: options.bpm });
+    }
 
     // The output lines up with the input: the first `latency` samples out are dropped and as many
     // more are rendered at the end.
