@@ -17,6 +17,13 @@ constexpr char const* REPORT_KEYS[] = {
     "trU", "vbPh", "vbCt", "vbMs", "roHA", "roDA", "roHS", "roDS", "ocHz", "ocCl", "ocLv",
 };
 
+// How long the sound stays in each delay line at most, as the effects size them in their start:
+// what the effects without a loop go on sounding once the input stops.
+constexpr double OC_LINE_SECONDS = 0.12;
+constexpr double CH_LINE_SECONDS = 0.032;
+constexpr double VB_LINE_SECONDS = 0.044;
+constexpr double RO_LINE_SECONDS = 0.004;
+
 void scale (double* L, double* R, double const* gain, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -34,9 +41,28 @@ Engine::Engine()
     static_assert (std::size (REPORT_KEYS) == REPORT_SIZE);
 }
 
-double Engine::tailSeconds (float const*) const
+// How long the sound goes on after the input stops: the longest ring of the effects that are on,
+// their loops to -90 dB and their lines emptied, held to TAIL_MAX so that no host waits for ever.
+double Engine::tailSeconds (float const* s) const
 {
-    return 0.5;
+    if (s == nullptr)
+        return TAIL_MAX;
+    auto const on = [s] (int pos) { return s[pos] > 0.5f; };
+
+    double tail = 0.0;
+    if (on (fxp::ocOn))
+        tail = std::max (tail, OC_LINE_SECONDS);
+    if (on (fxp::phOn))
+        tail = std::max (tail, Phaser::ringSeconds (s));
+    if (on (fxp::flOn))
+        tail = std::max (tail, Flanger::ringSeconds (s));
+    if (on (fxp::chOn))
+        tail = std::max (tail, CH_LINE_SECONDS);
+    if (on (fxp::vbOn))
+        tail = std::max (tail, VB_LINE_SECONDS);
+    if (on (fxp::roOn))
+        tail = std::max (tail, RO_LINE_SECONDS);
+    return std::isfinite (tail) ? std::min (tail, TAIL_MAX) : TAIL_MAX;
 }
 
 void Engine::start()

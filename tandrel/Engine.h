@@ -26,6 +26,9 @@ class Engine : public kx::fx::Processor
 public:
     Engine();
 
+    // The longest tail ever reported, seconds: a loop that would ring longer is cut off there.
+    static constexpr double TAIL_MAX = 5.0;
+
     double tailSeconds (float const* settings) const override;
 
     // Everything back to rest: lines silent, memories zero, every effect faded out.
