@@ -78,6 +78,8 @@ const CASES = [
   ['all seven synced to a song at 97 BPM from bar 3.3, through the Octave\'s delay',
    ['--board', '--set', 'sync=1', '--set', 'ocOn=1', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1',
     '--set', 'roOn=1', '--bpm', '97', '--bar', '3.3'], ['noise', 'sine']],
+  ['flanger at 95 % and 10 ms, rendered until it has rung out', ['--board', '--set', 'chOn=0', '--set', 'flOn=1',
+                                                                 '--set', 'flFeedback=95', '--set', 'flManual=10'], ['burst']],
   ['a host tempo without a song: synced rates, phases free', ['--board', '--set', 'sync=1', '--set', 'trOn=1', '--set', 'phOn=1',
                                                               '--bpm', '140'], ['noise']]
 ];

@@ -2,7 +2,8 @@
 /* preview-render: a file through the browser preview's processor, as the page sets it and the
    browser runs it (render quanta of 128 frames), with the native render tool's --set and --board
    options and its output: a stereo 32-bit float WAV at the input's rate, lined up with the input,
-   with the board's half-second tail. The two tools' outputs can be compared sample for sample. */
+   then the tail until the output falls quiet. The two tools' outputs can be compared sample for
+   sample. */
 'use strict';
 
 const fs = require('fs');
@@ -12,9 +13,9 @@ const { boardProcessor, renderBlocks, REPO } = require('./worklet-host');
 const { parameterList, parseNumber, assign, hostValue, timeline } = require('./params');
 const { WavStream, WavError, FLOAT, wavHeader, floatBytes } = require('./wav');
 const { PendingFile, reason } = require('./pending-file');
+const { TailWatch } = require('./tail-watch');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
-const TAIL_SECONDS = 0.5;   // the board's tail
 const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
 const QUANTUM = 128;        // the browser's render quantum
 const BLOCK = QUANTUM * 64;   // samples per channel read, processed and written at a time: whole render quanta
@@ -23,7 +24,7 @@ const USAGE = `usage: preview-render [options] IN OUT
 
 Processes IN (WAV: 8 to 32-bit PCM, or 32 or 64-bit float; mono or stereo) through the browser
 preview's processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up with
-the input.
+the input, then the tail: until the output has stayed below -120 dB for 100 ms (at most 30 s).
 
   --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a
                       switch takes 0/1/on/off/true/false, a choice its label or index
@@ -255,23 +256,23 @@ async function render(options, warn) {
     }
 
     // The output lines up with the input: the first `latency` samples out are dropped and as many
-    // more are rendered at the end.
+    // more are rendered at the end, then the tail until it falls quiet.
     const latency = proc.wantedDelay();
     const length = input.stream.length;
-    const tail = options.noTail ? 0 : Math.ceil(TAIL_SECONDS * rate);
-    const total = length + tail + latency;
-    let header;
+    const tail = new TailWatch(rate);
+    const total = length + latency + (options.noTail ? 0 : tail.most);
+
+    // Nothing is left at the output path unless the whole file was written; the header, which
+    // holds the length, goes in last.
+    let written;
     try {
-      header = wavHeader(rate, 2, length + tail);
+      written = wavHeader(rate, 2, length).length;   // an input too long for a WAV output fails here, at once
     } catch (e) {
       throw cannotWrite(e);
     }
-
-    // Nothing is left at the output path unless the whole file was written.
     try { out.create(); } catch (e) { throw cannotWrite(e); }
-    let written = header.length;
     const inL = new Float32Array(BLOCK), inR = new Float32Array(BLOCK);
-    for (let at = 0; at < total; at += BLOCK) {
+    for (let at = 0; at < total && !tail.ended(); at += BLOCK) {
       const m = Math.min(BLOCK, total - at);
       const l = inL.subarray(0, m), r = inR.subarray(0, m);
       const got = input.stream.read(l, r);
@@ -279,24 +280,28 @@ async function render(options, warn) {
       r.fill(0, got);
       const [outL, outR] = renderBlocks(proc, l, r, QUANTUM, (k) => steer(at + k));
       const skip = Math.min(m, Math.max(0, latency - at));
-      if (skip < m) {
-        const bytes = floatBytes([outL.subarray(skip), outR.subarray(skip)]);
+      // What lies past the input's end is the tail, as far as it goes.
+      const inInput = Math.min(m - skip, Math.max(0, length - (at + skip - latency)));
+      const count = inInput + (options.noTail ? 0 : tail.take(outL, outR, skip + inInput, m - skip - inInput));
+      if (count > 0) {
+        const bytes = floatBytes([outL.subarray(skip, skip + count), outR.subarray(skip, skip + count)]);
         try { out.write(bytes, written); } catch (e) { throw cannotWrite(e); }
         written += bytes.length;
       }
       await new Promise((resolve) => setImmediate(resolve));
     }
+    const frames = length + (options.noTail ? 0 : tail.samples);
     // The render's length is known only now: a change no block reached was never heard.
     changes.due(Infinity, rate).forEach((t) => warn(`--at ${t.typed} comes after the last block; not applied`));
     try {
-      out.write(header, 0);
+      out.write(wavHeader(rate, 2, frames), 0);
       out.finish();
       out.moveIntoPlace();
     } catch (e) {
       throw cannotWrite(e);
     }
     const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-    return { audioSeconds: (length + tail) / rate, seconds };
+    return { audioSeconds: frames / rate, seconds };
   } finally {
     out.discard();
     fs.closeSync(input.fd);
