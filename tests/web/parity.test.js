@@ -191,7 +191,7 @@ test('a timed change takes effect at the first block boundary at or after its ti
   }
 });
 
-test('both tools read --at alike: the same usage errors and warnings', { skip: missing }, () => {
+test('both tools read --at and the transport alike: the same usage errors and warnings', { skip: missing }, () => {
   fs.writeFileSync(path.join(dir, 'in.wav'), writeWav(48000, [new Float32Array(480)]));
   const cases = [
     [['--at', '-1', 'mix=40', 'in.wav', 'o.wav'], 2, ['--at expects a time in seconds (0 or more), got "-1"']],
@@ -201,6 +201,10 @@ test('both tools read --at alike: the same usage errors and warnings', { skip: m
     [['in.wav', 'o.wav', '--at'], 2, ['--at needs a value']],
     [['--at', '1', 'flOn=1', 'in.wav', 'o.wav'], 2,
      ['unknown parameter "flOn"; valid ids: chOn, chMix, phOn, phMix, trOn, trDepth, mix, bypass']],
+    [['--bpm', '1000', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "1000"']],
+    [['--bpm=slow', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "slow"']],
+    [['--bar', '0.5', 'in.wav', 'o.wav'], 2, ['--bar expects a bar number, 1 or more, got "0.5"']],
+    [['--play=yes', 'in.wav', 'o.wav'], 2, ['--play takes no value']],
     [['--quiet', '--no-tail', '--at', '9', 'mix=3', '--at=0.001', 'chMix=150', 'in.wav', 'o.wav'], 0,
      ['chMix=150 is outside 0 to 100; using 100', '--at 9 mix=3 comes after the last block; not applied']]
   ];
