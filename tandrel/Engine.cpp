@@ -17,6 +17,13 @@ constexpr char const* REPORT_KEYS[] = {
     "trU", "vbPh", "vbCt", "vbMs", "roHA", "roDA", "roHS", "roDS", "ocHz", "ocCl", "ocLv",
 };
 
+// How long the sound stays in each delay line at most, as the effects size them in their start:
+// what the effects without a loop go on sounding once the input stops.
+constexpr double OC_LINE_SECONDS = 0.12;
+constexpr double CH_LINE_SECONDS = 0.032;
+constexpr double VB_LINE_SECONDS = 0.044;
+constexpr double RO_LINE_SECONDS = 0.004;
+
 void scale (double* L, double* R, double const* gain, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -34,9 +41,28 @@ Engine::Engine()
     static_assert (std::size (REPORT_KEYS) == REPORT_SIZE);
 }
 
-double Engine::tailSeconds (float const*) const
+// How long the sound goes on after the input stops: the longest ring of the effects that are on,
+// their loops to -90 dB and their lines emptied, held to TAIL_MAX so that no host waits for ever.
+double Engine::tailSeconds (float const* s) const
 {
-    return 0.5;
+    if (s == nullptr)
+        return TAIL_MAX;
+    auto const on = [s] (int pos) { return s[pos] > 0.5f; };
+
+    double tail = 0.0;
+    if (on (fxp::ocOn))
+        tail = std::max (tail, OC_LINE_SECONDS);
+    if (on (fxp::phOn))
+        tail = std::max (tail, Phaser::ringSeconds (s));
+    if (on (fxp::flOn))
+        tail = std::max (tail, Flanger::ringSeconds (s));
+    if (on (fxp::chOn))
+        tail = std::max (tail, CH_LINE_SECONDS);
+    if (on (fxp::vbOn))
+        tail = std::max (tail, VB_LINE_SECONDS);
+    if (on (fxp::roOn))
+        tail = std::max (tail, RO_LINE_SECONDS);
+    return std::isfinite (tail) ? std::min (tail, TAIL_MAX) : TAIL_MAX;
 }
 
 void Engine::start()
@@ -122,6 +148,38 @@ void Engine::updateRates() noexcept
     rtCh = targetRate (sync, tempo, p[fxp::chRate], RANGE.chorus);
     rtVb = targetRate (sync, tempo, p[fxp::vbRate], RANGE.vibrato);
     rtTr = targetRate (sync, tempo, p[fxp::trRate], RANGE.tremolo);
+
+    phaser.song.beats = cycleBeats (sync, tempo, p[fxp::phRate], RANGE.phaser);
+    flanger.song.beats = cycleBeats (sync, tempo, p[fxp::flRate], RANGE.flanger);
+    chorus.song.beats = cycleBeats (sync, tempo, p[fxp::chRate], RANGE.chorus);
+    vibrato.song.beats = cycleBeats (sync, tempo, p[fxp::vbRate], RANGE.vibrato);
+    tremolo.song.beats = cycleBeats (sync, tempo, p[fxp::trRate], RANGE.tremolo);
+}
+
+// While the host plays with a position, each synced LFO follows the song: at the end of the inner
+// block o ... o + m, taken back by the Octave's delay, since the effects after it work on sound
+// that is that late. An effect coming in from silence takes the song's phase at once.
+void Engine::followSong (int o, int m) noexcept
+{
+    bool const playing = host.playing && host.hasPosition;
+    double const late = octaveInCircuit() ? ocLat : 0;
+    double const qn = host.ppq + (o + m - late) / fs * host.bpm / 60.0;
+    double const pull = playing ? 1.0 - std::exp (-m / (SongPhase::SECONDS * fs)) : 1.0;
+
+    auto const lock = [&] (auto& fx)
+    {
+        auto& s = fx.song;
+        s.on = playing && s.beats > 0.0;
+        s.cycles = s.on ? qn / s.beats : 0.0;
+        s.pull = pull;
+        if (fx.fade == 0.0)
+            fx.held = false;
+    };
+    lock (phaser);
+    lock (flanger);
+    lock (chorus);
+    lock (vibrato);
+    lock (tremolo);
 }
 
 // The board's side of a change of delay: down over 10 ms while a change is wanted or being made,
@@ -165,6 +223,7 @@ void Engine::run (double* L, double* R, int n)
         ks = m == INNER ? ksFull : dsp::glideCoeff (m, 0.06, fs);
         fstep = m / (0.02 * fs);
         dsp::InnerBlock const b { L + o, R + o, m, kc, ks, fstep, fs, p };
+        followSong (o, m);
 
         if (octaveInCircuit())
             octave.process (b, lat, dryL + o, dryR + o);

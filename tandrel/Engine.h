@@ -26,6 +26,9 @@ class Engine : public kx::fx::Processor
 public:
     Engine();
 
+    // The longest tail ever reported, seconds: a loop that would ring longer is cut off there.
+    static constexpr double TAIL_MAX = 5.0;
+
     double tailSeconds (float const* settings) const override;
 
     // Everything back to rest: lines silent, memories zero, every effect faded out.
@@ -42,6 +45,7 @@ private:
     static constexpr int INNER = 32;
 
     void updateRates() noexcept;
+    void followSong (int o, int m) noexcept;
     bool planEase (int n) noexcept;
     int wantedDelay() const noexcept { return p[fxp::ocOn] > 0.5f ? ocLat : 0; }
     bool octaveInCircuit() const noexcept { return lat > 0 && lat == ocLat; }

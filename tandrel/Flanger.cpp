@@ -3,6 +3,7 @@
 #include "FxParams.h"
 #include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
+#include "dsp/Ring.h"
 #include "dsp/SoftLimit.h"
 
 #include <algorithm>
@@ -134,6 +135,13 @@ void Flanger::settle() noexcept
 {
     dsp::settle (lpL);
     dsp::settle (lpR);
+}
+
+double Flanger::ringSeconds (float const* p) noexcept
+{
+    double const octaves = p[fxp::flDepth] / 100.0 * FL_OCT;
+    double const longest = std::clamp (p[fxp::flManual] * std::exp2 (octaves), 0.1, 12.0) / 1000.0;
+    return dsp::ringSeconds (longest, p[fxp::flFeedback] / 100.0);
 }
 
 } // namespace tandrel

@@ -30,6 +30,9 @@ struct Flanger : dsp::SwitchFade, dsp::Lfo
 
     void settle() noexcept;
     double sum() const noexcept { return lpL + lpR + dL + dR + ph + fb; }
+
+    // How long the loop rings with these settings: at the longest delay of the sweep.
+    static double ringSeconds (float const* p) noexcept;
 };
 
 } // namespace tandrel

@@ -3,6 +3,7 @@
 #include "FxParams.h"
 #include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
+#include "dsp/Ring.h"
 #include "dsp/SoftLimit.h"
 #include "dsp/Stereo.h"
 
@@ -209,6 +210,17 @@ void Phaser::settle() noexcept
     kx::fx::flush (zr);
     dsp::settle (lastL);
     dsp::settle (lastR);
+}
+
+double Phaser::ringSeconds (float const* p) noexcept
+{
+    dsp::InnerBlock const settings { nullptr, nullptr, 0, 0.0, 0.0, 0.0, 0.0, p };
+    double const stages = (double) STAGES[(size_t) settings.choice (fxp::phStages, 3)];
+    double const lowest = std::clamp (settings.at (fxp::phCentre) * std::exp2 (-settings.at (fxp::phDepth) / 100.0 * PH_OCT),
+                                      20.0, 18000.0);
+    // Each stage holds the lowest notes for 1 / (pi fc); the chain's own memories die away besides.
+    double const pass = stages / (pi * lowest);
+    return dsp::ringSeconds (pass, settings.at (fxp::phFeedback) / 100.0) + dsp::decaySeconds (lowest);
 }
 
 } // namespace tandrel

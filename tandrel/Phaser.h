@@ -33,6 +33,10 @@ struct Phaser : dsp::SwitchFade, dsp::Lfo
 
     void settle() noexcept;
     double sum() const noexcept { return lastL + lastR + zl[0] + zl[11] + zr[0] + zr[11] + aL + aR + ph; }
+
+    // How long the loop rings with these settings: at the lowest corner of the sweep, where the
+    // all-pass chain holds the sound longest.
+    static double ringSeconds (float const* p) noexcept;
 };
 
 } // namespace tandrel

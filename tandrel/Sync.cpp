@@ -32,4 +32,23 @@ double targetRate (bool sync, double bpm, double knobHz, Band band)
     return i < 0 ? knobHz : bpm / 60.0 / DIVS[(size_t) i];
 }
 
+double cycleBeats (bool sync, double bpm, double knobHz, Band band)
+{
+    if (! sync)
+        return 0.0;
+    int const i = divIndex (bpm, knobHz, band.lo, band.hi);
+    return i < 0 ? 0.0 : DIVS[(size_t) i];
+}
+
+double SongPhase::follow (double ph, bool first) const noexcept
+{
+    double const target = cycles - std::floor (cycles);
+    if (first)
+        return target;
+    double d = target - ph;
+    d -= std::floor (d + 0.5);
+    double const v = ph + d * pull;
+    return v - std::floor (v);
+}
+
 } // namespace tandrel

@@ -30,4 +30,23 @@ int divIndex (double bpm, double hz, double lo, double hi);
 // The rate an effect heads for: the knob rate, or with sync the nearest note value of the tempo.
 double targetRate (bool sync, double bpm, double knobHz, Band band);
 
+// Quarter notes per LFO cycle when the rate is a note value of the tempo, else 0 (free).
+double cycleBeats (bool sync, double bpm, double knobHz, Band band);
+
+// A synced LFO locked to the song: while the host plays with a position, the phase is where the
+// song says, so a note value lands on the beat on every play of the same song.
+struct SongPhase
+{
+    static constexpr double SECONDS = 0.015;   // how quickly a phase that strayed is pulled back
+
+    double beats = 0.0;     // quarter notes per cycle; 0: the rate is free and nothing is locked
+    bool on = false;        // this block follows the song
+    double cycles = 0.0;    // the song position at the block's end, in cycles
+    double pull = 1.0;      // the share of the way to the song's phase taken in this block
+
+    // The phase after a block that ran on to `ph`: the song's own at the first block of a lock,
+    // else pulled towards it the shorter way round (a jump of the song is followed smoothly).
+    double follow (double ph, bool first) const noexcept;
+};
+
 } // namespace tandrel

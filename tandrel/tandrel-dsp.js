@@ -74,6 +74,26 @@ function lumenorTandrelMath() {
     return i < 0 ? knobHz : bpm / 60 / DIVS[i];
   }
 
+  // Quarter notes per LFO cycle when the rate is a note value of the tempo, else 0 (free).
+  function cycleBeats(sync, bpm, knobHz, band) {
+    if (!sync) return 0;
+    const i = divIndex(bpm, knobHz, band.lo, band.hi);
+    return i < 0 ? 0 : DIVS[i];
+  }
+
+  /* A synced LFO locked to the song: the phase after a block that ran on to ph, where `cycles` is
+     the song position at the block's end in cycles. The song's own phase at the first block of a
+     lock, else pulled towards it by the share `pull`, the shorter way round. */
+  const SONG_SECONDS = 0.015;   // how quickly a phase that strayed is pulled back
+  function songFollow(ph, first, cycles, pull) {
+    const target = cycles - Math.floor(cycles);
+    if (first) return target;
+    let d = target - ph;
+    d -= Math.floor(d + 0.5);
+    const v = ph + d * pull;
+    return v - Math.floor(v);
+  }
+
   // A glide step that lands on its target once within eps.
   function glide(cur, target, k, eps) {
     const v = cur + (target - cur) * k;
@@ -186,7 +206,7 @@ function lumenorTandrelMath() {
   return {
     TAU, DIVS, RANGE, CH_MODES, OC_VOICES, OC_WANDER, OC_FMIN, OC_WIN, OC_RING, RO,
     PH_OCT, PH_STEREO, FL_OCT, FL_STEREO, PH_STAGES, TR_XOVER, TR_EDGE, TR_SHAPE, VB_MAX,
-    divIndex, targetRate, glide, glideCoeff, ease, onePole, lineSize, rd, lim, mixDry, mixWet,
+    divIndex, targetRate, cycleBeats, SONG_SECONDS, songFollow, glide, glideCoeff, ease, onePole, lineSize, rd, lim, mixDry, mixWet,
     phCoefficient, chSwing, vbSwing, vbCents, trWave, trAmp, trPanL, trPanR, roSpin, roSpeedOf, wrap
   };
 }
@@ -197,7 +217,7 @@ function lumenorTandrelWorklet(B, M) {
   const {
     TAU, CH_MODES, OC_VOICES, OC_WANDER, OC_FMIN, OC_WIN, OC_RING, RO, RANGE,
     PH_OCT, PH_STEREO, FL_OCT, FL_STEREO, PH_STAGES, TR_XOVER, TR_EDGE, VB_MAX,
-    targetRate, glide, glideCoeff, ease, onePole, lineSize, rd, lim, mixDry, mixWet,
+    targetRate, cycleBeats, SONG_SECONDS, songFollow, glide, glideCoeff, ease, onePole, lineSize, rd, lim, mixDry, mixWet,
     phCoefficient, chSwing, vbSwing, vbCents, trWave, trAmp, trPanL, trPanR, roSpin, roSpeedOf, wrap
   } = M;
   const { biquad, filt, flush, tiny } = B;
@@ -296,6 +316,10 @@ function lumenorTandrelWorklet(B, M) {
     constructor() {
       this.fade = 0; this.primed = false;
       this.ph = 0; this.rate = 0;
+      // The song lock, set by the board for each block: quarter notes per cycle (0: free), whether
+      // this block follows the song, the song's position at its end in cycles, the pull's share.
+      this.song = { beats: 0, on: false, cycles: 0, pull: 1 };
+      this.held = false;        // the last block followed the song
       this.fd0 = 0;
       this.mixFor = NaN; this.dryT = 1; this.wetT = 0;
     }
@@ -319,6 +343,9 @@ function lumenorTandrelWorklet(B, M) {
       this.rate = glide(this.rate, target, kc, 1e-6);
       this.ph += this.rate * m / fs;
       this.ph -= Math.floor(this.ph);
+      const song = this.song;
+      if (song.on) this.ph = songFollow(this.ph, !this.held, song.cycles, song.pull);
+      this.held = song.on;
     }
   }
 
@@ -1586,6 +1613,7 @@ function lumenorTandrelWorklet(B, M) {
       this.vibrato = new Vibrato(fs);
       this.tremolo = new Tremolo(fs);
       this.rotary = new Rotary(fs);
+      this.moving = [this.phaser, this.flanger, this.chorus, this.vibrato, this.tremolo];
       this.block = new InnerBlock();
       this.block.fs = fs;
       this.changed();
@@ -1655,6 +1683,29 @@ function lumenorTandrelWorklet(B, M) {
       this.rtCh = targetRate(sync, tempo, p.chRate, RANGE.chorus);
       this.rtVb = targetRate(sync, tempo, p.vbRate, RANGE.vibrato);
       this.rtTr = targetRate(sync, tempo, p.trRate, RANGE.tremolo);
+      this.phaser.song.beats = cycleBeats(sync, tempo, p.phRate, RANGE.phaser);
+      this.flanger.song.beats = cycleBeats(sync, tempo, p.flRate, RANGE.flanger);
+      this.chorus.song.beats = cycleBeats(sync, tempo, p.chRate, RANGE.chorus);
+      this.vibrato.song.beats = cycleBeats(sync, tempo, p.vbRate, RANGE.vibrato);
+      this.tremolo.song.beats = cycleBeats(sync, tempo, p.trRate, RANGE.tremolo);
+    }
+
+    /* While the host plays with a position, each synced LFO follows the song: at the end of the
+       inner block o ... o + m, taken back by the Octave's delay, since the effects after it work
+       on sound that is that late. An effect coming in from silence takes the song's phase at once. */
+    followSong(o, m) {
+      const h = this.host, fs = this.fs;
+      const playing = h.playing && h.hasPosition;
+      const late = this.octaveInCircuit() ? this.ocLat : 0;
+      const qn = h.ppq + (o + m - late) / fs * h.bpm / 60;
+      const pull = playing ? 1 - Math.exp(-m / (SONG_SECONDS * fs)) : 1;
+      for (const fx of this.moving) {
+        const s = fx.song;
+        s.on = playing && s.beats > 0;
+        s.cycles = s.on ? qn / s.beats : 0;
+        s.pull = pull;
+        if (fx.fade === 0) fx.held = false;
+      }
     }
 
     // The board's side of a change of delay: down over 10 ms while a change is wanted or being
@@ -1696,6 +1747,7 @@ function lumenorTandrelWorklet(B, M) {
         b.kc = m === INNER ? this.kFull : glideCoeff(m, 0.02, this.fs);
         b.ks = m === INNER ? this.ksFull : glideCoeff(m, 0.06, this.fs);
         b.fstep = m / (0.02 * this.fs);
+        this.followSong(o, m);
 
         if (this.octaveInCircuit()) this.octave.process(b, this.lat, this.dryL, this.dryR);
         else this.octave.plain.fill(b);

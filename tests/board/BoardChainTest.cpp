@@ -18,7 +18,7 @@ TEST (BoardChain, WithEveryEffectOffTheOutputIsTheInputExactly)
     EXPECT_EQ (L, inL);
     EXPECT_EQ (R, inR);
     EXPECT_EQ (rig.engine->latencySamples(), 0);
-    EXPECT_EQ (rig.engine->tailSeconds (rig.s.data()), 0.5);
+    EXPECT_EQ (rig.engine->tailSeconds (rig.s.data()), 0.0);
 }
 
 // One 45-sample call: inner blocks of 32 and 13, the second with coefficients for 13 samples.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -45,6 +47,98 @@ TEST (Sync, RatesFollowTheHostTempoWithinTwentyTo999BpmOrTheTempoSetting)
         rig.play (tone (440, 4800));
         EXPECT_NEAR (rig.value ("chPh"), c.rate * 0.1, 1e-6) << c.why;
     }
+}
+
+// A host playing at 120 BPM from `ppq`, as the shell hands it to the board.
+kx::HostInfo playingAt (double ppq)
+{
+    kx::HostInfo h;
+    h.hasBpm = h.playing = h.hasPosition = true;
+    h.bpm = 120.0;
+    h.ppq = ppq;
+    return h;
+}
+
+double cyclesApart (double a, double b)
+{
+    double const d = std::fmod (std::abs (a - b), 1.0);
+    return std::min (d, 1.0 - d);
+}
+
+// With sync on and the host playing with a position, a synced LFO is where the song says from its
+// first block: the phase is the song position in cycles of its note value. Without a lock it runs
+// on from 0 at its rate.
+TEST (Sync, SyncedPhasesFollowTheSongWhileTheHostPlays)
+{
+    struct Case { int on, knob; float hz; char const* key; double beats; bool sync, playing, position; };
+    Case const cases[] = {
+        { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.5, true, true, true },        // 1/8
+        { fxp::phOn, fxp::phRate, 0.5f, "phPh", 4.0, true, true, true },        // 1 bar
+        { fxp::flOn, fxp::flRate, 0.25f, "flPh", 8.0, true, true, true },       // 2 bars
+        { fxp::chOn, fxp::chRate, 1.0f, "chPh", 2.0, true, true, true },        // 1/2
+        { fxp::vbOn, fxp::vbRate, 6.0f, "vbPh", 1.0 / 3.0, true, true, true },  // 1/8 triplet
+        { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, false, true, true },       // free: sync off
+        { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, true, false, true },       // free: stopped
+        { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, true, true, false },       // free: no position
+    };
+    double const start = 37.3;      // quarter notes into the song
+    for (auto const& c : cases)
+    {
+        Rig rig ({ { c.on, 1 }, { c.knob, c.hz }, { fxp::sync, c.sync ? 1.0f : 0.0f } });
+        rig.host = playingAt (start);
+        rig.host.playing = c.playing;
+        rig.host.hasPosition = c.position;
+        rig.play (silence (480), 480);
+        double const song = start + 480 / FS * 2.0;
+        double const expected = c.beats > 0.0 ? song / c.beats : c.hz * 480 / FS;
+        EXPECT_LT (cyclesApart (rig.value (c.key), expected), 1e-6) << c.key << " sync " << c.sync << " playing "
+                                                                     << c.playing << " position " << c.position;
+    }
+}
+
+// Plays n silent samples in blocks of 32 as a host playing at 120 BPM from `song`, which moves on.
+void playSong (Rig& rig, int n, double& song)
+{
+    for (int i = 0; i < n; i += 32)
+    {
+        rig.host = playingAt (song);
+        rig.play (silence (32), 32);
+        song += 2.0 * 32 / FS;
+    }
+}
+
+// A jump of the song is followed the shorter way round, approached with a 15 ms time constant.
+TEST (Sync, AJumpOfTheSongIsFollowedTheShorterWayIn15Ms)
+{
+    Rig rig ({ { fxp::trOn, 1 }, { fxp::trRate, 4.0f }, { fxp::sync, 1.0f } });     // 1/8: 0.5 beats a cycle
+    double song = 0.0;
+    playSong (rig, 9600, song);
+    ASSERT_LT (cyclesApart (rig.value ("trPh"), song / 0.5), 1e-6);
+
+    // 0.4 beats on is 0.8 cycles ahead: the shorter way is 0.2 cycles back.
+    song += 0.4;
+    double const before = rig.value ("trPh");
+    playSong (rig, 32, song);
+    double const step = rig.value ("trPh") - before;
+    EXPECT_LT (step - std::round (step), 0.0) << "it moved back";
+
+    // After 15 ms the error left is a share e^-1 of the 0.2 cycles.
+    playSong (rig, 720 - 32, song);
+    EXPECT_NEAR (cyclesApart (rig.value ("trPh"), song / 0.5), 0.2 * std::exp (-1.0), 0.005);
+
+    playSong (rig, 4800, song);
+    EXPECT_LT (cyclesApart (rig.value ("trPh"), song / 0.5), 1e-4);
+}
+
+// With the Octave in, the effects after it work on sound 20 ms late: their phase is the song's
+// 20 ms earlier.
+TEST (Sync, TheSongIsTakenBackByTheOctavesDelay)
+{
+    Rig rig ({ { fxp::ocOn, 1 }, { fxp::trOn, 1 }, { fxp::trRate, 4.0f }, { fxp::sync, 1.0f } });
+    rig.host = playingAt (3.0);
+    rig.play (silence (480), 480);
+    double const song = 3.0 + 2.0 * (480 - OC_LAT) / FS;
+    EXPECT_LT (cyclesApart (rig.value ("trPh"), song / 0.5), 1e-6);
 }
 
 } // namespace

@@ -90,8 +90,10 @@ TEST (EditionDescription, EngineIsTheBoardBehindTheAdapterWithoutDelay)
     float const defaults[] { 1, 45, 0, 50, 0, 60, 100, 0 };
     float const everything[] { 1, 100, 1, 100, 1, 100, 100, 1 };
     float const nothing[] { 0, 0, 0, 0, 0, 0, 0, 0 };
-    for (auto const* params : { defaults, everything, nothing })
-        EXPECT_EQ (engine->tailSeconds (params), 0.5);
+    // The tail is the chorus's line, or with the phaser on its short loop (30 % at 4 stages), or none.
+    EXPECT_DOUBLE_EQ (engine->tailSeconds (defaults), 0.032);
+    EXPECT_NEAR (engine->tailSeconds (everything), 0.0456, 1e-4);
+    EXPECT_EQ (engine->tailSeconds (nothing), 0.0);
 
     engine->prepare (48000.0, 512, 2);
     EXPECT_EQ (engine->latencyHint (defaults), 0);

@@ -66,6 +66,24 @@ TEST (RenderOptions, TimedChangesKeepTheirOrderAndTheirWords)
     EXPECT_EQ (p.options.input, "in.wav");
 }
 
+// No transport unless asked; --bar plays from there, and implies --play.
+TEST (RenderOptions, TransportFromTempoPlayAndBar)
+{
+    struct Case { char const* line; double bpm; bool play; double bar; };
+    for (auto const& c : { Case { "in.wav out.wav", 0.0, false, 1.0 },
+                           Case { "--bpm 90 in.wav out.wav", 90.0, false, 1.0 },
+                           Case { "--play in.wav out.wav", 0.0, true, 1.0 },
+                           Case { "--bpm=20 --play in.wav out.wav", 20.0, true, 1.0 },
+                           Case { "--bar 2.5 --bpm 999 in.wav out.wav", 999.0, true, 2.5 } })
+    {
+        auto const p = parse (c.line);
+        ASSERT_TRUE (p.ok()) << c.line << ": " << p.error;
+        EXPECT_EQ (p.options.bpm, c.bpm) << c.line;
+        EXPECT_EQ (p.options.play, c.play) << c.line;
+        EXPECT_EQ (p.options.startBar, c.bar) << c.line;
+    }
+}
+
 TEST (RenderOptions, FilesMayComeFirstAndDashesEndOptions)
 {
     auto const p = parse ("in.wav --block 1 -- --odd-name.wav");
@@ -106,7 +124,12 @@ TEST (RenderOptions, BadCommandLinesSayWhatIsWrong)
                            Case { "in.wav out.wav --at 1", "--at expects SECONDS ID=VALUE, got \"1\"" },
                            Case { "in.wav out.wav --at", "--at needs a value" },
                            Case { "--state= in.wav out.wav", "--state needs a value" },
-                           Case { "--quiet=yes in.wav out.wav", "takes no value" } })
+                           Case { "--quiet=yes in.wav out.wav", "takes no value" },
+                           Case { "--bpm 19.9 in.wav out.wav", "--bpm expects a tempo from 20 to 999, got \"19.9\"" },
+                           Case { "--bpm 1000 in.wav out.wav", "--bpm expects a tempo" },
+                           Case { "--bpm fast in.wav out.wav", "--bpm expects a tempo" },
+                           Case { "--bar 0.5 in.wav out.wav", "--bar expects a bar number, 1 or more, got \"0.5\"" },
+                           Case { "--play=1 in.wav out.wav", "takes no value" } })
     {
         auto const p = parse (c.line);
         EXPECT_FALSE (p.ok()) << c.line;

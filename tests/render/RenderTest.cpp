@@ -2,6 +2,7 @@
 #include "TestAudio.h"
 
 #include "Shared/vst3/KxShellProcessor.h"
+#include "tandrel/Engine.h"
 
 #include <functional>
 
@@ -45,15 +46,31 @@ protected:
     }
 };
 
-TEST_F (Render, OutputIsStereoFloatAtTheInputRateWithTheHalfSecondTail)
+// Where the tail ended, if it ended by the rule: the output past the input fell quiet (below
+// -120 dB on both sides) for its last 100 ms, and was not quiet just before them unless that was
+// the input's end. Returns the tail's length, or -1.
+int tailByTheQuietRule (juce::AudioBuffer<float> const& out, int inputLength, double rate)
+{
+    int const total = out.getNumSamples(), quiet = (int) std::ceil (rate / 10.0);
+    auto const isQuiet = [&] (int i) { return std::abs (out.getSample (0, i)) < 1e-6f && std::abs (out.getSample (1, i)) < 1e-6f; };
+    if (total - quiet < inputLength)
+        return -1;
+    for (int i = total - quiet; i < total; ++i)
+        if (! isQuiet (i))
+            return -1;
+    if (total - quiet > inputLength && isQuiet (total - quiet - 1))
+        return -1;
+    return total - inputLength;
+}
+
+TEST_F (Render, OutputIsStereoFloatAtTheInputRateThenTheTailUntilQuiet)
 {
     testaudio::writeWav (folder.file ("in.wav"), testaudio::noise (2, 1000), 44100.0);
 
-    struct Case { bool noTail; int length; };
-    for (auto const c : { Case { false, 1000 + 22050 }, Case { true, 1000 } })
+    for (bool const noTail : { false, true })
     {
         auto o = options ("in.wav", "out.wav");
-        o.noTail = c.noTail;
+        o.noTail = noTail;
         auto const outcome = run (o);
         ASSERT_TRUE (outcome.ok()) << outcome.error;
         EXPECT_EQ (outcome.exitCode(), 0);
@@ -63,9 +80,37 @@ TEST_F (Render, OutputIsStereoFloatAtTheInputRateWithTheHalfSecondTail)
         EXPECT_EQ (out.bits, 32);
         EXPECT_TRUE (out.isFloat);
         EXPECT_EQ (out.rate, 44100.0);
-        EXPECT_EQ (out.samples.getNumSamples(), c.length) << "noTail " << c.noTail;
-        EXPECT_NEAR (outcome.audioSeconds, c.length / 44100.0, 1e-9);
+        int const length = out.samples.getNumSamples();
+        if (noTail)
+            EXPECT_EQ (length, 1000);
+        else
+        {
+            // The chorus's line still sounds after the input, so the quiet 100 ms come later.
+            EXPECT_GT (tailByTheQuietRule (out.samples, 1000, 44100.0), 4410);
+            EXPECT_EQ (outcome.tailSamples, length - 1000);
+        }
+        EXPECT_NEAR (outcome.audioSeconds, length / 44100.0, 1e-9) << "noTail " << noTail;
     }
+}
+
+// The flanger at 95 % feedback and 12 ms rings for seconds, where a fixed half second would cut
+// it off at about -18 dB: the render goes on until it has rung out.
+TEST_F (Render, ARingingLoopIsRenderedUntilItHasRungOut)
+{
+    auto burst = testaudio::noise (2, 4800, 5);
+    burst.applyGain (0.5f);
+    testaudio::writeWav (folder.file ("in.wav"), burst, 48000.0);
+
+    auto o = options ("in.wav", "out.wav", { { "chOn", "0" }, { "flOn", "1" }, { "flFeedback", "95" },
+                                             { "flManual", "10" }, { "flDepth", "100" } });
+    o.board = true;
+    auto const outcome = run (o);
+    ASSERT_TRUE (outcome.ok()) << outcome.error;
+
+    auto const out = testaudio::readAudio (folder.file ("out.wav"));
+    int const tail = tailByTheQuietRule (out.samples, 4800, 48000.0);
+    EXPECT_GT (tail, 2 * 48000) << "more than two seconds";
+    EXPECT_LT (tail, (int) (tandrel::Engine::TAIL_MAX * 48000)) << "but not for ever";
 }
 
 // With the mix at 0 the processor gives back its input, so anything but an exact copy means
@@ -132,8 +177,8 @@ TEST_F (Render, MonoFlacFeedsBothSides)
         EXPECT_EQ (firstDifference (out.samples.getReadPointer (ch), expected.samples.getReadPointer (0), 2000), -1) << ch;
 }
 
-// With every effect off the full board is a wire: the input comes out unchanged, then the tail
-// (0.5 s at 48 kHz) is silence.
+// With every effect off the full board is a wire: the input comes out unchanged, then 100 ms of
+// silence end the tail at once.
 TEST_F (Render, BoardWithEveryEffectOffPassesTheInput)
 {
     auto const input = testaudio::noise (2, 1000, 11);
@@ -145,13 +190,13 @@ TEST_F (Render, BoardWithEveryEffectOffPassesTheInput)
     ASSERT_TRUE (outcome.ok()) << outcome.error;
 
     auto const out = testaudio::readAudio (folder.file ("out.wav"));
-    ASSERT_EQ (out.samples.getNumSamples(), 1000 + 24000);
-    juce::AudioBuffer<float> silence (1, 24000);
+    ASSERT_EQ (out.samples.getNumSamples(), 1000 + 4800);
+    juce::AudioBuffer<float> silence (1, 4800);
     silence.clear();
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_EQ (firstDifference (out.samples.getReadPointer (ch), input.getReadPointer (ch), 1000, 1e-6f), -1) << ch;
-        EXPECT_EQ (firstDifference (out.samples.getReadPointer (ch, 1000), silence.getReadPointer (0), 24000, 1e-6f), -1) << ch;
+        EXPECT_EQ (firstDifference (out.samples.getReadPointer (ch, 1000), silence.getReadPointer (0), 4800, 1e-6f), -1) << ch;
     }
 }
 
@@ -188,13 +233,14 @@ TEST_F (Render, StateRoundTripsThroughFiles)
     EXPECT_FLOAT_EQ (savedValue (saved, "trDepth"), 25.0f);
 }
 
-// 0.1 s of input and 0.5 s of tail at 48 kHz is 28800 samples in blocks of 128. A report is
-// due every 50 ms (2400 samples) and written after the block that reaches it: 12 lines, the
-// k-th at a time within one block after 0.05 k.
+// 0.1 s of input through the board with every effect off, then its 0.1 s of quiet tail, is 9600
+// samples at 48 kHz in blocks of 128. A report is due every 50 ms (2400 samples) and written
+// after the block that reaches it: 4 lines, the k-th at a time within one block after 0.05 k.
 TEST_F (Render, ReportLinesAreJsonWithTimeFirstAndInOrder)
 {
     testaudio::writeWav (folder.file ("in.wav"), testaudio::noise (2, 4800), 48000.0);
-    auto o = options ("in.wav", "out.wav");
+    auto o = options ("in.wav", "out.wav", { { "chOn", "0" } });
+    o.board = true;
     o.blockSize = 128;
     o.reportFile = folder.path ("report.jsonl");
     o.reportMs = 50.0;
@@ -203,7 +249,7 @@ TEST_F (Render, ReportLinesAreJsonWithTimeFirstAndInOrder)
     juce::StringArray lines;
     lines.addLines (folder.file ("report.jsonl").loadFileAsString());
     lines.removeEmptyStrings();
-    ASSERT_EQ (lines.size(), 12);
+    ASSERT_EQ (lines.size(), 4);
 
     juce::int64 span = 0;
     for (int k = 1; k <= lines.size(); ++k)
@@ -220,7 +266,7 @@ TEST_F (Render, ReportLinesAreJsonWithTimeFirstAndInOrder)
         EXPECT_LT (t, 0.05 * k + 128.0 / 48000.0) << k;
         span += (juce::int64) properties["span"];
     }
-    EXPECT_EQ (span, 28800) << "the reports together cover every sample rendered";
+    EXPECT_EQ (span, 9600) << "the reports together cover every sample rendered";
 }
 
 TEST_F (Render, FailuresLeaveTheOutputAsItWasAndNoTemporaryFiles)

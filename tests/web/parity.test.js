@@ -72,7 +72,16 @@ const CASES = [
   ['rotary, Brake', ['--board', '--set', 'chOn=0', '--set', 'roOn=1', '--set', 'roSpeed=Brake', '--set', 'roDist=90'], ['noise']],
   ['all seven, synced to 100 BPM', ['--board', '--set', 'sync=1', '--set', 'tempo=100', '--set', 'ocOn=1', '--set', 'phOn=1',
                                     '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', '--set', 'roOn=1', '--set', 'out=-6'],
-   ['noise', 'sine']]
+   ['noise', 'sine']],
+  ['tremolo at 1/8, locked to a song played from bar 1', ['--board', '--set', 'chOn=0', '--set', 'trOn=1', '--set', 'sync=1',
+                                                          '--set', 'trRate=4', '--set', 'trDepth=100', '--play'], ['noise']],
+  ['all seven synced to a song at 97 BPM from bar 3.3, through the Octave\'s delay',
+   ['--board', '--set', 'sync=1', '--set', 'ocOn=1', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1',
+    '--set', 'roOn=1', '--bpm', '97', '--bar', '3.3'], ['noise', 'sine']],
+  ['flanger at 95 % and 10 ms, rendered until it has rung out', ['--board', '--set', 'chOn=0', '--set', 'flOn=1',
+                                                                 '--set', 'flFeedback=95', '--set', 'flManual=10'], ['burst']],
+  ['a host tempo without a song: synced rates, phases free', ['--board', '--set', 'sync=1', '--set', 'trOn=1', '--set', 'phOn=1',
+                                                              '--bpm', '140'], ['noise']]
 ];
 
 // Settings moved while the sound plays: [name, options of both tools, signals].
@@ -105,7 +114,11 @@ const MOVING = [
     ...at(0.9, 'phStages=4', 'chMode=Dimension'), ...at(1.2, 'chMode=Stereo')], ['noise', 'sine']],
   ['the board: sync and tempo moved',
    ['--board', '--set', 'phOn=1', '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', ...at(0.2, 'sync=1'),
-    ...at(0.5, 'tempo=200'), ...at(0.7, 'sync=0'), ...at(0.9, 'sync=1'), ...at(1, 'tempo=40')], ['noise']]
+    ...at(0.5, 'tempo=200'), ...at(0.7, 'sync=0'), ...at(0.9, 'sync=1'), ...at(1, 'tempo=40')], ['noise']],
+  ['the board locked to a song: sync and effects switched while it plays',
+   ['--board', '--set', 'phOn=1', '--set', 'trOn=1', '--set', 'trRate=7', '--bar', '2.2', ...at(0.2, 'sync=1'),
+    ...at(0.4, 'flOn=1', 'chRate=3'), ...at(0.6, 'trOn=0'), ...at(0.7, 'trOn=1', 'vbOn=1'), ...at(0.9, 'sync=0'),
+    ...at(1.1, 'sync=1', 'ocOn=1')], ['noise']]
 ];
 // The preview renders in quanta of 128 frames; so does the native tool here, so that each change
 // lands on the same sample in both.
@@ -178,7 +191,7 @@ test('a timed change takes effect at the first block boundary at or after its ti
   }
 });
 
-test('both tools read --at alike: the same usage errors and warnings', { skip: missing }, () => {
+test('both tools read --at and the transport alike: the same usage errors and warnings', { skip: missing }, () => {
   fs.writeFileSync(path.join(dir, 'in.wav'), writeWav(48000, [new Float32Array(480)]));
   const cases = [
     [['--at', '-1', 'mix=40', 'in.wav', 'o.wav'], 2, ['--at expects a time in seconds (0 or more), got "-1"']],
@@ -188,6 +201,10 @@ test('both tools read --at alike: the same usage errors and warnings', { skip: m
     [['in.wav', 'o.wav', '--at'], 2, ['--at needs a value']],
     [['--at', '1', 'flOn=1', 'in.wav', 'o.wav'], 2,
      ['unknown parameter "flOn"; valid ids: chOn, chMix, phOn, phMix, trOn, trDepth, mix, bypass']],
+    [['--bpm', '1000', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "1000"']],
+    [['--bpm=slow', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "slow"']],
+    [['--bar', '0.5', 'in.wav', 'o.wav'], 2, ['--bar expects a bar number, 1 or more, got "0.5"']],
+    [['--play=yes', 'in.wav', 'o.wav'], 2, ['--play takes no value']],
     [['--quiet', '--no-tail', '--at', '9', 'mix=3', '--at=0.001', 'chMix=150', 'in.wav', 'o.wav'], 0,
      ['chMix=150 is outside 0 to 100; using 100', '--at 9 mix=3 comes after the last block; not applied']]
   ];

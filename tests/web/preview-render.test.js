@@ -91,13 +91,13 @@ test('the command line: usage errors, file errors, and a mono file through the e
   assert.match(run(['--help'], dir).out, /^usage: preview-render \[options\] IN OUT/);
   assert.equal(fs.existsSync(path.join(dir, 'o.wav')), false);
 
-  // Chorus off: the mono input on both sides, unchanged, with half a second of tail.
+  // Chorus off: the mono input on both sides, unchanged, then the tail: quiet at once, so 100 ms.
   const ok = run(['--set', 'chOn=off', '--set', 'chMix=150', 'in.wav', 'out.wav'], dir);
   assert.equal(ok.code, 0);
   assert.match(ok.err, /warning: chMix=150 is outside 0 to 100; using 100/);
-  assert.match(ok.err, /0\.60 s of audio in [\d.]+ s \([\d.]+x real time\)/);
+  assert.match(ok.err, /0\.20 s of audio in [\d.]+ s \([\d.]+x real time\)/);
   const out = readWav(fs.readFileSync(path.join(dir, 'out.wav')));
-  const want = Array.from(x, (v) => v / 32768).concat(new Array(24000).fill(0));
+  const want = Array.from(x, (v) => v / 32768).concat(new Array(4800).fill(0));
   assert.deepEqual([out.sampleRate, Array.from(out.channels[0]), Array.from(out.channels[1])], [48000, want, want]);
 
   const short = run(['--quiet', '--no-tail', '--board', '--set', 'chOn=0', 'in.wav', 'short.wav'], dir);

@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { writeWav } = require('./wav');
+const { readWav, writeWav } = require('./wav');
 
 const REPO = path.resolve(__dirname, '..', '..');
 const SECONDS = 60;
@@ -29,13 +29,14 @@ function noiseFile(file) {
   fs.writeFileSync(file, writeWav(RATE, [l, r]));
 }
 
-function timed(label, cmd, args) {
+function timed(label, cmd, args, output) {
   const began = process.hrtime.bigint();
   const r = spawnSync(cmd, args, { encoding: 'utf8' });
   const seconds = Number(process.hrtime.bigint() - began) / 1e9;
   if (r.status !== 0) throw new Error(`${label} failed: ${r.stderr || r.error}`);
-  const audio = SECONDS + 0.5;   // the input and the board's tail
-  console.log(`${label.padEnd(8)} ${(audio / seconds).toFixed(1).padStart(7)}x real time  (${seconds.toFixed(2)} s for ${audio} s of audio)`);
+  // The input and the tail, as long as the output turned out.
+  const audio = readWav(fs.readFileSync(output)).channels[0].length / RATE;
+  console.log(`${label.padEnd(8)} ${(audio / seconds).toFixed(1).padStart(7)}x real time  (${seconds.toFixed(2)} s for ${audio.toFixed(3)} s of audio)`);
 }
 
 function main() {
@@ -45,8 +46,9 @@ function main() {
     const input = path.join(dir, 'noise.wav');
     noiseFile(input);
     console.log(`${SECONDS} s of stereo ${RATE / 1000} kHz noise, chorus, phaser and tremolo on`);
-    timed('browser', process.execPath, [path.join(__dirname, 'main.js'), '--quiet', ...SETTINGS, input, path.join(dir, 'js.wav')]);
-    if (fs.existsSync(native)) timed('native', native, ['--quiet', ...SETTINGS, input, path.join(dir, 'native.wav')]);
+    const js = path.join(dir, 'js.wav'), ours = path.join(dir, 'native.wav');
+    timed('browser', process.execPath, [path.join(__dirname, 'main.js'), '--quiet', ...SETTINGS, input, js], js);
+    if (fs.existsSync(native)) timed('native', native, ['--quiet', ...SETTINGS, input, ours], ours);
     else console.log(`native   (no render tool at ${native})`);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

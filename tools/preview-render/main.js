@@ -2,7 +2,8 @@
 /* preview-render: a file through the browser preview's processor, as the page sets it and the
    browser runs it (render quanta of 128 frames), with the native render tool's --set and --board
    options and its output: a stereo 32-bit float WAV at the input's rate, lined up with the input,
-   with the board's half-second tail. The two tools' outputs can be compared sample for sample. */
+   then the tail until the output falls quiet. The two tools' outputs can be compared sample for
+   sample. */
 'use strict';
 
 const fs = require('fs');
@@ -12,9 +13,9 @@ const { boardProcessor, renderBlocks, REPO } = require('./worklet-host');
 const { parameterList, parseNumber, assign, hostValue, timeline } = require('./params');
 const { WavStream, WavError, FLOAT, wavHeader, floatBytes } = require('./wav');
 const { PendingFile, reason } = require('./pending-file');
+const { TailWatch } = require('./tail-watch');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
-const TAIL_SECONDS = 0.5;   // the board's tail
 const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
 const QUANTUM = 128;        // the browser's render quantum
 const BLOCK = QUANTUM * 64;   // samples per channel read, processed and written at a time: whole render quanta
@@ -23,7 +24,7 @@ const USAGE = `usage: preview-render [options] IN OUT
 
 Processes IN (WAV: 8 to 32-bit PCM, or 32 or 64-bit float; mono or stereo) through the browser
 preview's processor and writes OUT as a stereo 32-bit float WAV at the same rate, lined up with
-the input.
+the input, then the tail: until the output has stayed below -120 dB for 100 ms (at most 30 s).
 
   --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a
                       switch takes 0/1/on/off/true/false, a choice its label or index
@@ -33,6 +34,12 @@ the input.
                       of 128) at or after SECONDS into the input (at 0, from the start
                       as --set does); changes due together apply in the order given
   --board             render with the full board (every setting) instead of the edition
+  --bpm N             the host's tempo, 20 to 999 (default: none, so the board uses its
+                      tempo setting; 120 while playing)
+  --play              the host plays the song from bar 1 (4/4), so that synced
+                      effects lock to its beat
+  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half
+                      way into bar 2); implies --play
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
   --help              this text
@@ -51,7 +58,7 @@ function splitSetting(text) {
 
 /* The command line's options; throws UsageError. */
 function parseOptions(args) {
-  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false };
+  const o = { settings: [], timed: [], board: false, quiet: false, noTail: false, help: false, bpm: 0, play: false, startBar: 1 };
   const files = [];
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
@@ -63,16 +70,29 @@ function parseOptions(args) {
     const name = eq >= 0 ? arg.slice(0, eq) : arg;
     if (name === '--help' || name === '-h') { o.help = true; return o; }
 
-    const flag = { '--board': 'board', '--quiet': 'quiet', '--no-tail': 'noTail' }[name];
+    const flag = { '--board': 'board', '--quiet': 'quiet', '--no-tail': 'noTail', '--play': 'play' }[name];
     if (flag) {
       if (eq >= 0) throw new UsageError(`${name} takes no value`);
       o[flag] = true;
       continue;
     }
-    if (name !== '--set' && name !== '--at') throw new UsageError(`unknown option ${name} (try --help)`);
+    if (!['--set', '--at', '--bpm', '--bar'].includes(name)) throw new UsageError(`unknown option ${name} (try --help)`);
 
     const value = eq >= 0 ? arg.slice(eq + 1) : i + 1 < args.length ? args[++i] : '';
     if (value === '') throw new UsageError(`${name} needs a value`);
+    if (name === '--bpm') {
+      const bpm = parseNumber(value);
+      if (bpm === null || bpm < 20 || bpm > 999) throw new UsageError(`--bpm expects a tempo from 20 to 999, got "${value}"`);
+      o.bpm = bpm;
+      continue;
+    }
+    if (name === '--bar') {
+      const bar = parseNumber(value);
+      if (bar === null || bar < 1) throw new UsageError(`--bar expects a bar number, 1 or more, got "${value}"`);
+      o.startBar = bar;
+      o.play = true;
+      continue;
+    }
     if (name === '--set') {
       const setting = splitSetting(value);
       if (!setting) throw new UsageError(`--set expects ID=VALUE, got "${value}"`);
@@ -228,25 +248,31 @@ async function render(options, warn) {
     const rate = input.stream.header.sampleRate;
     const proc = boardProcessor(rate);
     const steer = automation(proc, params, options, assigned, changes, rate);
+    // The host's transport, as the native tool's play head gives it; the frame moves the song on.
+    if (options.play) {
+      proc.port.send({ type: 'host', bpm: options.bpm || 120, playing: true, ppq: (options.startBar - 1) * 4 });
+    } else if (options.bpm) {
+      proc.port.send({ type: 'host', bpm: options.bpm });
+    }
 
     // The output lines up with the input: the first `latency` samples out are dropped and as many
-    // more are rendered at the end.
+    // more are rendered at the end, then the tail until it falls quiet.
     const latency = proc.wantedDelay();
     const length = input.stream.length;
-    const tail = options.noTail ? 0 : Math.ceil(TAIL_SECONDS * rate);
-    const total = length + tail + latency;
-    let header;
+    const tail = new TailWatch(rate);
+    const total = length + latency + (options.noTail ? 0 : tail.most);
+
+    // Nothing is left at the output path unless the whole file was written; the header, which
+    // holds the length, goes in last.
+    let written;
     try {
-      header = wavHeader(rate, 2, length + tail);
+      written = wavHeader(rate, 2, length).length;   // an input too long for a WAV output fails here, at once
     } catch (e) {
       throw cannotWrite(e);
     }
-
-    // Nothing is left at the output path unless the whole file was written.
     try { out.create(); } catch (e) { throw cannotWrite(e); }
-    let written = header.length;
     const inL = new Float32Array(BLOCK), inR = new Float32Array(BLOCK);
-    for (let at = 0; at < total; at += BLOCK) {
+    for (let at = 0; at < total && !tail.ended(); at += BLOCK) {
       const m = Math.min(BLOCK, total - at);
       const l = inL.subarray(0, m), r = inR.subarray(0, m);
       const got = input.stream.read(l, r);
@@ -254,24 +280,28 @@ async function render(options, warn) {
       r.fill(0, got);
       const [outL, outR] = renderBlocks(proc, l, r, QUANTUM, (k) => steer(at + k));
       const skip = Math.min(m, Math.max(0, latency - at));
-      if (skip < m) {
-        const bytes = floatBytes([outL.subarray(skip), outR.subarray(skip)]);
+      // What lies past the input's end is the tail, as far as it goes.
+      const inInput = Math.min(m - skip, Math.max(0, length - (at + skip - latency)));
+      const count = inInput + (options.noTail ? 0 : tail.take(outL, outR, skip + inInput, m - skip - inInput));
+      if (count > 0) {
+        const bytes = floatBytes([outL.subarray(skip, skip + count), outR.subarray(skip, skip + count)]);
         try { out.write(bytes, written); } catch (e) { throw cannotWrite(e); }
         written += bytes.length;
       }
       await new Promise((resolve) => setImmediate(resolve));
     }
+    const frames = length + (options.noTail ? 0 : tail.samples);
     // The render's length is known only now: a change no block reached was never heard.
     changes.due(Infinity, rate).forEach((t) => warn(`--at ${t.typed} comes after the last block; not applied`));
     try {
-      out.write(header, 0);
+      out.write(wavHeader(rate, 2, frames), 0);
       out.finish();
       out.moveIntoPlace();
     } catch (e) {
       throw cannotWrite(e);
     }
     const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-    return { audioSeconds: (length + tail) / rate, seconds };
+    return { audioSeconds: frames / rate, seconds };
   } finally {
     out.discard();
     fs.closeSync(input.fd);

@@ -10,10 +10,12 @@ namespace
 {
 
 constexpr int maxBlockSize = 65536;
+constexpr double lowestBpm = 20.0, highestBpm = 999.0;   // what the board follows
 
 bool takesValue (juce::String const& name)
 {
-    return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report" }
+    return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report",
+                               "--bpm", "--bar" }
         .contains (name);
 }
 
@@ -70,6 +72,7 @@ ParsedOptions parseOptions (juce::StringArray const& args)
         bool* const flag = name == "--board"     ? &o.board
                          : name == "--quiet"     ? &o.quiet
                          : name == "--no-tail"   ? &o.noTail
+                         : name == "--play"      ? &o.play
                                                  : nullptr;
         if (flag != nullptr)
         {
@@ -126,6 +129,21 @@ ParsedOptions parseOptions (juce::StringArray const& args)
                 return fail ("--report-ms expects a positive number of milliseconds, got \"" + value + "\"");
             o.reportMs = *ms;
         }
+        else if (name == "--bpm")
+        {
+            auto const bpm = parseNumber (value);
+            if (! bpm || *bpm < lowestBpm || *bpm > highestBpm)
+                return fail ("--bpm expects a tempo from 20 to 999, got \"" + value + "\"");
+            o.bpm = *bpm;
+        }
+        else if (name == "--bar")
+        {
+            auto const bar = parseNumber (value);
+            if (! bar || *bar < 1.0)
+                return fail ("--bar expects a bar number, 1 or more, got \"" + value + "\"");
+            o.startBar = *bar;
+            o.play = true;
+        }
         else if (name == "--state")
             o.stateFile = value;
         else if (name == "--save-state")
@@ -149,7 +167,8 @@ juce::String usageText()
     return "usage: tandrel-render [options] IN OUT\n"
            "\n"
            "Processes IN (WAV, AIFF or FLAC; mono or stereo) exactly as a host plays it and writes\n"
-           "OUT as a stereo 32-bit float WAV at the same rate, lined up with the input.\n"
+           "OUT as a stereo 32-bit float WAV at the same rate, lined up with the input, then the\n"
+           "tail: until the output has stayed below -120 dB for 100 ms (at most 30 s).\n"
            "\n"
            "  --set ID=VALUE      set a parameter (repeatable): a plain value in its own unit; a\n"
            "                      switch takes 0/1/on/off/true/false, a choice its label or index\n"
@@ -165,6 +184,12 @@ juce::String usageText()
            "  --report FILE       the engine's report as one JSON object per line, \"t\" (seconds\n"
            "                      of audio processed) first\n"
            "  --report-ms MS      report interval in milliseconds of audio (default 33)\n"
+           "  --bpm N             the host's tempo, 20 to 999 (default: none, so the board uses its\n"
+           "                      tempo setting; 120 while playing)\n"
+           "  --play              the host plays the song from bar 1 (4/4), so that synced\n"
+           "                      effects lock to its beat\n"
+           "  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half\n"
+           "                      way into bar 2); implies --play\n"
            "  --no-tail           stop at the end of the input instead of rendering the tail\n"
            "  --quiet             no progress bar and no summary\n"
            "  --help              this text\n"

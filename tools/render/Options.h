@@ -27,6 +27,9 @@ struct Options
     bool noTail = false;
     bool help = false;
     int blockSize = 512;
+    double bpm = 0.0;               // the host's tempo; 0: none given (120 while playing)
+    bool play = false;              // the host plays the song, from startBar
+    double startBar = 1.0;          // 1 is the song's start; bars of 4/4
     juce::String stateFile, saveStateFile, reportFile;
     double reportMs = 33.0;
 };

@@ -5,6 +5,8 @@
 #include "OutputFiles.h"
 #include "OutputPaths.h"
 #include "ParamAssignment.h"
+#include "TailWatch.h"
+#include "Transport.h"
 
 #include "Shared/vst3/KxShellProcessor.h"
 
@@ -28,12 +30,13 @@ Outcome failure (Status status, juce::String const& message)
     return o;
 }
 
-// An endless or meaningless tail cannot be rendered, so none is.
-juce::int64 tailLength (double seconds, double sampleRate)
+// What the progress bar expects the tail to be: the processor's own word, or nothing when that is
+// endless or meaningless. The tail itself ends where the output falls quiet.
+juce::int64 expectedTail (double seconds, double sampleRate)
 {
     if (! std::isfinite (seconds) || seconds <= 0.0)
         return 0;
-    return (juce::int64) std::ceil (seconds * sampleRate);
+    return (juce::int64) std::ceil (std::min (seconds, TailWatch::MOST_SECONDS) * sampleRate);
 }
 
 // The processor refuses larger state blocks, so no more than this is ever read.
@@ -182,18 +185,25 @@ Outcome run (Options const& options, Hooks const& hooks)
     // As a host prepares: layout, rate and block size, then prepareToPlay.
     if (input->numChannels() == 1)
         useMonoInput (*processor);
+    Transport transport (options, sampleRate);
+    if (Transport::wanted (options))
+        processor->setPlayHead (&transport);
     processor->setNonRealtime (true);
     processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor->prepareToPlay (sampleRate, options.blockSize);
 
     Outcome outcome;
     outcome.latencySamples = processor->getLatencySamples();
-    outcome.tailSamples = options.noTail ? 0 : tailLength (processor->getTailLengthSeconds(), sampleRate);
 
     // The output lines up with the input: the first `latency` samples out are dropped and as
-    // many more are rendered at the end. The input's length is known only once it has been read
-    // to its end; until then the header's promise serves the progress bar.
-    juce::int64 const after = outcome.tailSamples + outcome.latencySamples;
+    // many more are rendered at the end, then the tail until it falls quiet. The input's length is
+    // known only once it has been read to its end; until then the header's promise serves the
+    // progress bar.
+    TailWatch tail (sampleRate);
+    juce::int64 const after = outcome.latencySamples + (options.noTail ? 0 : tail.longest());
+    juce::int64 const expected = outcome.latencySamples
+                               + (options.noTail ? 0 : expectedTail (processor->getTailLengthSeconds(), sampleRate)
+                                                        + (juce::int64) std::ceil (sampleRate / 10.0));
     std::optional<juce::int64> inputLength;
     double const reportEvery = options.reportMs * 0.001 * sampleRate;
     double nextReport = reportEvery;
@@ -220,13 +230,22 @@ Outcome run (Options const& options, Hooks const& hooks)
         block.clear (fromFile, n - fromFile);
 
         applyDue (position);
+        transport.moveTo (position);
 
         midi.clear();
         processor->processBlock (block, midi);
 
         auto const skip = (int) juce::jlimit<juce::int64> (0, n, outcome.latencySamples - position);
         float const* aligned[] = { block.getReadPointer (0, skip), block.getReadPointer (1, skip) };
-        if (skip < n && ! outputs.writeAudio (aligned, n - skip))
+        int count = n - skip;
+        if (inputLength)
+        {
+            // What lies past the input's end is the tail, as far as it goes.
+            auto const inInput = (int) juce::jlimit<juce::int64> (0, count, *inputLength - (position + skip - outcome.latencySamples));
+            if (! options.noTail)
+                count = inInput + tail.take (aligned[0] + inInput, aligned[1] + inInput, count - inInput);
+        }
+        if (count > 0 && ! outputs.writeAudio (aligned, count))
             return failure (Status::fileError, outputs.writeError());
 
         position += n;
@@ -240,10 +259,14 @@ Outcome run (Options const& options, Hooks const& hooks)
 
         if (hooks.progress)
         {
-            auto const total = inputLength.value_or (juce::jmax (position, input->promisedLength())) + after;
-            hooks.progress (juce::jmin (1.0, (double) position / (double) total));
+            auto const total = inputLength.value_or (juce::jmax (position, input->promisedLength())) + expected;
+            hooks.progress (tail.ended() ? 1.0 : juce::jmin (1.0, (double) position / (double) total));
         }
+
+        if (tail.ended())
+            break;
     }
+    outcome.tailSamples = tail.samples();
     processor->releaseResources();
 
     // The render's length is known only now: a change no block reached was never heard.
