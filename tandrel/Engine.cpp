@@ -87,9 +87,12 @@ void Engine::reset()
     }
 
     // The frame has made a change of delay: the lines keep their sound.
+    int const before = latSeen;
     latSeen = lat;
-    if (lat > 0)
+    if (octaveInCircuit() && ! octaveIn (before))
         octave.ocPrime();
+    if (rotaryInCircuit() != rotaryIn (before))
+        rotary.restart (rotaryInCircuit() && swAsked);
     if (swAsked)
     {
         // Stay down while the frame's dry lines refill and its gate comes back up.
@@ -166,8 +169,9 @@ void Engine::run (double* L, double* R, int n)
         fstep = m / (0.02 * fs);
         dsp::InnerBlock const b { L + o, R + o, m, kc, ks, fstep, fs, p };
 
+        // The Octave's plain copy is the untouched signal only while its delay is the whole delay.
         if (octaveInCircuit())
-            octave.process (b, lat, dryL + o, dryR + o);
+            octave.process (b, ocLat, rotaryInCircuit() ? spareL : dryL + o, rotaryInCircuit() ? spareR : dryR + o);
         else
             octave.fill (b);
 
@@ -181,7 +185,7 @@ void Engine::run (double* L, double* R, int n)
         chorus.process (b, rtCh);
         vibrato.process (b, rtVb);
         tremolo.process (b, rtTr);
-        rotary.process (b);
+        rotary.process (b, rotaryInCircuit());
     }
 
     // ... and what the effects after it still sound fades with it.
