@@ -70,6 +70,9 @@ const CASES = [
   ['rotary, Fast', ['--board', '--set', 'chOn=0', '--set', 'roOn=1', '--set', 'roSpeed=Fast', '--set', 'roDrive=70',
                     '--set', 'roBalance=-30'], ['noise', 'sine']],
   ['rotary, Brake', ['--board', '--set', 'chOn=0', '--set', 'roOn=1', '--set', 'roSpeed=Brake', '--set', 'roDist=90'], ['noise']],
+  // The amplifier's curve at four times the rate, driven as hard as it goes.
+  ['rotary, DRIVE 100', ['--board', '--set', 'chOn=0', '--set', 'roOn=1', '--set', 'roDrive=100', '--set', 'roSpeed=Fast'],
+   ['loud', 'noise', 'sweep']],
   ['all seven, synced to 100 BPM', ['--board', '--set', 'sync=1', '--set', 'tempo=100', '--set', 'ocOn=1', '--set', 'phOn=1',
                                     '--set', 'flOn=1', '--set', 'vbOn=1', '--set', 'trOn=1', '--set', 'roOn=1', '--set', 'out=-6'],
    ['noise', 'sine']]
@@ -90,6 +93,9 @@ const MOVING = [
   ['a change of delay at the start, and the Octave moved while it sounds',
    ['--board', '--set', 'roOn=1', ...at(0, 'ocOn=1'), ...at(0.3, 'ocUp=80', 'ocDry=30'), ...at(0.7, 'roOn=0'), ...at(1, 'ocOn=0')],
    ['sine', 'loud']],
+  ['the Rotary\'s delay in and out while it plays, alone and with the Octave\'s',
+   ['--board', '--set', 'chOn=0', '--set', 'roDrive=100', ...at(0.2, 'roOn=1'), ...at(0.5, 'ocOn=1'), ...at(0.8, 'roOn=0'),
+    ...at(0.805, 'roOn=1'), ...at(1.1, 'roOn=0', 'roDrive=30'), ...at(1.3, 'roOn=1', 'ocOn=0')], ['sine', 'loud']],
   ['the board: phaser, flanger and tremolo moved and switched',
    ['--board', '--set', 'chOn=0', '--set', 'phOn=1', '--set', 'trOn=1', ...at(0.2, 'phStages=6'), ...at(0.21, 'phStages=12'),
     ...at(0.3, 'trType=Harmonic', 'phCentre=3000'), ...at(0.4, 'flOn=1', 'phFeedback=-95'), ...at(0.5, 'trType=Pan', 'flManual=5'),
