@@ -179,12 +179,19 @@ TEST (Rotary, AtFullDriveNoOvertoneOfAToneFoldsBackBelowTheRate)
     {
         double const level = amplitudeAt (*side, 3100, 9600, 4800);
         EXPECT_GT (level, 0.1);
+        double worst = -1e9, where = 0.0;
         for (int k = 9; k < 250; k += 2)
         {
             double f = std::fmod (3100.0 * k, FS);
             f = f > FS / 2 ? FS - f : f;
-            EXPECT_LT (20.0 * std::log10 (amplitudeAt (*side, f, 9600, 4800) / level), -70.0) << k << ": " << f << " Hz";
+            double const db = 20.0 * std::log10 (amplitudeAt (*side, f, 9600, 4800) / level);
+            if (db > worst)
+            {
+                worst = db;
+                where = f;
+            }
         }
+        EXPECT_LT (worst, -70.0) << "at " << where << " Hz";
     }
 }
 
