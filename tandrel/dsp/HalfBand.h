@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -37,14 +38,21 @@ struct HalfBand
             tap *= 0.25 / sum;
     }
 
-    // The taps' share of one output: x points at the sample D places back from the newest one in
-    // reach, and the sum pairs the samples either side of the middle, as far as M places back.
-    double branch (double const* x) const noexcept
+    // The taps' share of n outputs in a row: out[i] pairs the samples either side of x[i], as far
+    // as M places back from the newest one in reach. Worked tap by tap across the outputs, so that
+    // the outputs go side by side in vector registers; each output's sum is still taken in the order
+    // of its taps.
+    void branches (double const* x, int n, double* out) const noexcept
     {
-        double s = 0.0;
+        std::fill_n (out, n, 0.0);
         for (int j = 0; j < J; ++j)
-            s += c[(size_t) j] * (x[j] + x[-1 - j]);
-        return s;
+        {
+            double const cj = c[(size_t) j];
+            double const* const a = x + j;
+            double const* const b = x - 1 - j;
+            for (int i = 0; i < n; ++i)
+                out[i] += cj * (a[i] + b[i]);
+        }
     }
 
 private:

@@ -53,21 +53,20 @@ struct Oversampler
             even2[(size_t) (M2 + t)] = x4[2 * t];
             odd2[(size_t) (M2 + t)] = x4[2 * t + 1];
         }
+        // Even samples through the taps, odd ones through the middle.
+        two.branches (even2.data() + M2 - HalfBand<M2>::D, 2 * n, sums.data());
         for (int t = 0; t < 2 * n; ++t)
         {
-            // Even samples through the taps, odd ones through the middle.
-            double const v = 0.5 * odd2[(size_t) (M2 + t - HalfBand<M2>::D - 1)]
-                           + two.branch (even2.data() + M2 + t - HalfBand<M2>::D);
+            double const v = 0.5 * odd2[(size_t) (M2 + t - HalfBand<M2>::D - 1)] + sums[(size_t) t];
             (t % 2 == 0 ? even1 : odd1)[(size_t) (M1 + t / 2)] = v;
         }
         keep (even2, M2, 2 * n);
         keep (odd2, M2, 2 * n);
 
+        // Here the other phase: odd samples through the taps, even ones through the middle.
+        one.branches (odd1.data() + M1 - HalfBand<M1>::D, n, sums.data());
         for (int t = 0; t < n; ++t)
-        {
-            // Here the other phase: odd samples through the taps, even ones through the middle.
-            y[t] = 0.5 * even1[(size_t) (M1 + t - HalfBand<M1>::D)] + one.branch (odd1.data() + M1 + t - HalfBand<M1>::D);
-        }
+            y[t] = 0.5 * even1[(size_t) (M1 + t - HalfBand<M1>::D)] + sums[(size_t) t];
         keep (even1, M1, n);
         keep (odd1, M1, n);
     }
@@ -75,11 +74,12 @@ struct Oversampler
 private:
     // x holds n new samples, the M before them in reach; out gets 2 n.
     template <int M>
-    static void interpolate (HalfBand<M> const& f, double const* x, int n, double* out) noexcept
+    void interpolate (HalfBand<M> const& f, double const* x, int n, double* out) noexcept
     {
+        f.branches (x - HalfBand<M>::D, n, sums.data());
         for (int i = 0; i < n; ++i)
         {
-            out[2 * i] = 2.0 * f.branch (x + i - HalfBand<M>::D);
+            out[2 * i] = 2.0 * sums[(size_t) i];
             out[2 * i + 1] = x[i - HalfBand<M>::D];
         }
     }
@@ -95,7 +95,7 @@ private:
     HalfBand<M2> two;
     std::array<double, M1 + MAX> in1 {}, even1 {}, odd1 {};
     std::array<double, M2 + 2 * MAX> in2 {}, even2 {}, odd2 {};
-    std::array<double, 2 * MAX> up2 {};
+    std::array<double, 2 * MAX> up2 {}, sums {};
 };
 
 } // namespace tandrel::dsp
