@@ -200,7 +200,9 @@ function lumenorWorkletBase() {
   const ADAA_MAX = 128;
   const ADAA_CLOSE = 1e-4;
 
-  function adaaTail(a) { return Math.log1p(Math.exp(-2 * a)); }
+  // ln(1 + e^(-2a)); only differences of it count, to a few parts in 1e16 absolute, so the plain
+  // logarithm of 1 + t serves as well as log1p.
+  function adaaTail(a) { return Math.log(1 + Math.exp(-2 * a)); }
 
   class Adaa {
     constructor() {

@@ -56,7 +56,9 @@ struct Adaa
 private:
     static constexpr double CLOSE = 1e-4;
 
-    static double tail (double a) noexcept { return std::log1p (std::exp (-2.0 * a)); }
+    // ln (1 + e^(-2a)). Only differences of it count, to a few parts in 1e16 absolute, so the plain
+    // logarithm of 1 + t serves as well as log1p at a fraction of its cost.
+    static double tail (double a) noexcept { return std::log (1.0 + std::exp (-2.0 * a)); }
 
     double u0 = 0.0, g0 = tail (0.0);
     std::array<double, TAPS - 1 + MAX> mean {};
