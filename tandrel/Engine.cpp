@@ -113,9 +113,12 @@ void Engine::reset()
     }
 
     // The frame has made a change of delay: the lines keep their sound.
+    int const before = latSeen;
     latSeen = lat;
-    if (lat > 0)
+    if (octaveInCircuit() && ! octaveIn (before))
         octave.ocPrime();
+    if (rotaryInCircuit() != rotaryIn (before))
+        rotary.restart (rotaryInCircuit() && swAsked);
     if (swAsked)
     {
         // Stay down while the frame's dry lines refill and its gate comes back up.
@@ -225,8 +228,9 @@ void Engine::run (double* L, double* R, int n)
         dsp::InnerBlock const b { L + o, R + o, m, kc, ks, fstep, fs, p };
         followSong (o, m);
 
+        // The Octave's plain copy is the untouched signal only while its delay is the whole delay.
         if (octaveInCircuit())
-            octave.process (b, lat, dryL + o, dryR + o);
+            octave.process (b, ocLat, rotaryInCircuit() ? spareL : dryL + o, rotaryInCircuit() ? spareR : dryR + o);
         else
             octave.fill (b);
 
@@ -240,7 +244,7 @@ void Engine::run (double* L, double* R, int n)
         chorus.process (b, rtCh);
         vibrato.process (b, rtVb);
         tremolo.process (b, rtTr);
-        rotary.process (b);
+        rotary.process (b, rotaryInCircuit());
     }
 
     // ... and what the effects after it still sound fades with it.

@@ -47,8 +47,16 @@ private:
     void updateRates() noexcept;
     void followSong (int o, int m) noexcept;
     bool planEase (int n) noexcept;
-    int wantedDelay() const noexcept { return p[fxp::ocOn] > 0.5f ? ocLat : 0; }
-    bool octaveInCircuit() const noexcept { return lat > 0 && lat == ocLat; }
+    // The Octave's delay and the Rotary amplifier's add up; each is in while its switch is on.
+    int wantedDelay() const noexcept
+    {
+        return (p[fxp::ocOn] > 0.5f ? ocLat : 0) + (p[fxp::roOn] > 0.5f ? RO_LATENCY : 0);
+    }
+    // Which of the two a delay of the frame holds.
+    bool octaveIn (int delay) const noexcept { return ocLat > 0 && (delay == ocLat || delay == ocLat + RO_LATENCY); }
+    bool rotaryIn (int delay) const noexcept { return delay == RO_LATENCY || delay == ocLat + RO_LATENCY; }
+    bool octaveInCircuit() const noexcept { return octaveIn (lat); }
+    bool rotaryInCircuit() const noexcept { return rotaryIn (lat); }
     // How long the board stays down after the frame has made a change to `delay`: while the
     // frame's dry lines refill and its gate comes back up.
     int holdFor (int delay) const noexcept { return delay + (int) std::ceil (0.004 * fs) + 256; }
@@ -77,6 +85,7 @@ private:
     int swHold = 0;
     double swG = 1.0;
     double swK[kx::fx::BLOCK] {};
+    double spareL[INNER] {}, spareR[INNER] {};     // the Octave's plain copy while the Rotary's delay is in too
 
     // The values for the page: written by the audio thread when it gets the lock at once, published
     // by the message thread.

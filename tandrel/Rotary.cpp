@@ -2,7 +2,6 @@
 
 #include "FxParams.h"
 #include "dsp/OnePole.h"
-#include "dsp/Saturate.h"
 
 #include "../Shared/vst3/KxFxProcessor.h"
 
@@ -39,6 +38,12 @@ double speedOf (Rotor const& rotor, int choice) noexcept
     return choice == 0 ? rotor.slow : choice == 1 ? rotor.fast : 0.0;
 }
 
+// The amplifier's gain: DRIVE takes it from 0 to 24 dB.
+double gainOf (dsp::InnerBlock const& b) noexcept
+{
+    return std::pow (10.0, b.at (fxp::roDrive) * 0.24 / 20.0);
+}
+
 } // namespace
 
 void Rotary::start (double sampleRate)
@@ -65,30 +70,79 @@ void Rotary::clear() noexcept
     rest();
     hpL = hpR = lpL = lpR = {};
     tL = tR = 0.0;
+    os.clear();
+    amp.clear();
+    ringL.fill (0.0);
+    ringR.fill (0.0);
+    wait = 0;
     // The rotors keep their motion through a clear, unless it has stopped being a number.
     for (double* v : { &hA, &dA, &hS, &dS })
         if (! std::isfinite (*v))
             *v = 0.0;
 }
 
-void Rotary::process (dsp::InnerBlock const& b) noexcept
+void Rotary::restart (bool waitForSound) noexcept
 {
-    bool const on = b.on (fxp::roOn);
+    clear();
+    if (waitForSound)
+        wait = RO_LATENCY + (int) std::lround (0.004 * fs);
+}
+
+void Rotary::drive (dsp::InnerBlock const& b, dsp::Ramp kd, dsp::Ramp mk) noexcept
+{
+    for (int i = 0; i < b.m; ++i)
+    {
+        int const at = rp + i;
+        ringL[(size_t) (at & (RING - 1))] = b.L[i];
+        ringR[(size_t) (at & (RING - 1))] = b.R[i];
+        lateL[(size_t) i] = ringL[(size_t) ((at - RO_LATENCY) & (RING - 1))];
+        lateR[(size_t) i] = ringR[(size_t) ((at - RO_LATENCY) & (RING - 1))];
+        driven[(size_t) i] = 0.5 * (b.L[i] + b.R[i]);
+    }
+    rp = (rp + b.m) & (RING - 1);
+
+    // Each gain holds for the four samples its input sample becomes.
+    os.up (driven.data(), b.m, wide.data());
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const k = kd.next();
+        for (int j = 4 * i; j < 4 * i + 4; ++j)
+            wide[(size_t) j] *= k;
+    }
+    amp.run (wide.data(), 4 * b.m);
+    for (int i = 0; i < b.m; ++i)
+    {
+        double const k = mk.next();
+        for (int j = 4 * i; j < 4 * i + 4; ++j)
+            wide[(size_t) j] *= k;
+    }
+    os.down (wide.data(), b.m, driven.data());
+}
+
+void Rotary::process (dsp::InnerBlock const& b, bool in) noexcept
+{
+    if (! in)
+        return;
+
+    // Come in while sound plays, it waits before its fade may rise.
+    bool const waiting = wait > 0;
+    wait = std::max (0, wait - b.m);
+    bool const on = b.on (fxp::roOn) && ! waiting;
     if (skipped (on))
     {
-        // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
-        // Written as at most two runs without wrapping, which the compiler turns into vector code.
-        auto const store = [&] (int at, int from, int count)
+        // Silent but in the chain: the sound goes through late, and the amplifier and the line go on
+        // filling, at the gain the cabinet will come in with; the rotors stand still.
+        kd = gainOf (b);
+        double const mk = std::pow (kd, -0.55);
+        drive (b, { kd, kd, b.m }, { mk, mk, b.m });
+        for (int i = 0; i < b.m; ++i)
         {
-            float* const q = bm.s.data() + at;
-            for (int i = 0; i < count; ++i)
-                q[i] = (float) (0.5 * (b.L[from + i] + b.R[from + i]));
-        };
-        int const first = w + 1 > bm.mask ? 0 : w + 1;
-        int const run = std::min (b.m, bm.mask + 1 - first);
-        store (first, 0, run);
-        store (0, run, b.m - run);
-        w = (w + b.m) & bm.mask;
+            double const l = lateL[(size_t) i], r = lateR[(size_t) i];
+            w = (w + 1) & bm.mask;
+            bm[w] = (float) (0.5 * (l + r));
+            b.L[i] = l;
+            b.R[i] = r;
+        }
         return;
     }
     if (fade == 0.0)
@@ -104,7 +158,7 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
     double const balance = b.at (fxp::roBalance) / 100.0;
     double const ghT = balance < 0.0 ? 1.0 + balance : 1.0;
     double const gdT = balance > 0.0 ? 1.0 - balance : 1.0;
-    double const kdT = std::pow (10.0, b.at (fxp::roDrive) * 0.24 / 20.0);
+    double const kdT = gainOf (b);
     double const distT = b.at (fxp::roDist);
 
     // A cabinet that comes in is found at its speed.
@@ -161,7 +215,7 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
     // comes up.
     double const kd0 = kd;
     kd = glide (kd0, kdT, b.kc, 1e-5);
-    dsp::Ramp drive (kd0, kd, b.m), makeUp (std::pow (kd0, -0.55), std::pow (kd, -0.55), b.m);
+    drive (b, { kd0, kd, b.m }, { std::pow (kd0, -0.55), std::pow (kd, -0.55), b.m });
 
     std::array<double, 4> d = dl, g = gn, dd {}, dg {};
     std::array<double, 2> a = at, da {};
@@ -175,9 +229,9 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
 
     for (int i = 0; i < b.m; ++i)
     {
-        double const xl = b.L[i], xr = b.R[i];
+        double const xl = lateL[(size_t) i], xr = lateR[(size_t) i];
         double const x = 0.5 * (xl + xr);
-        double const f = fd.next(), k = drive.next(), mk = makeUp.next();
+        double const f = fd.next();
         for (size_t j = 0; j < 4; ++j)
         {
             d[j] += dd[j];
@@ -188,7 +242,7 @@ void Rotary::process (dsp::InnerBlock const& b) noexcept
 
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & bm.mask;
-        bm[w] = (float) (x + f * (dsp::saturate (k * x) * mk - x));
+        bm[w] = (float) (x + f * (driven[(size_t) i] - x));
 
         // The horn band is taken with its sign inverted.
         tL += a[0] * (-hpC (dsp::rd (bm, w, d[0]), hpL) - tL);

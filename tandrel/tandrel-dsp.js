@@ -220,7 +220,10 @@ function lumenorTandrelWorklet(B, M) {
     targetRate, cycleBeats, SONG_SECONDS, songFollow, glide, glideCoeff, ease, onePole, lineSize, rd, lim, mixDry, mixWet,
     phCoefficient, chSwing, vbSwing, vbCents, trWave, trAmp, trPanL, trPanR, roSpin, roSpeedOf, wrap
   } = M;
-  const { biquad, filt, flush, tiny } = B;
+  const { biquad, filt, flush, tiny, Oversampler, Adaa } = B;
+  // The Rotary amplifier's delay: four times the rate and back, and the antialiasing of its curve.
+  const RO_LATENCY = B.OS_LATENCY + B.ADAA_LATENCY;
+  const RO_RING = 128;     // the plain signal's rings, a power of two above RO_LATENCY
 
   const INNER = 32;
   const PH_KEYS = ['s4', 's6', 's8', 's12'];
@@ -1382,10 +1385,23 @@ function lumenorTandrelWorklet(B, M) {
 
   /* ---------------- Rotary ---------------- */
 
+  /* The amplifier's curve works at four times the rate, so that DRIVE does not fold its overtones
+     back into the sound; the RO_LATENCY samples that costs are in the board's delay while the
+     Rotary is switched on, and the plain signal it fades against is kept as late. */
   class Rotary extends Stage {
     constructor(fs) {
       super();
       this.fs = fs;
+      this.os = new Oversampler();
+      this.amp = new Adaa();
+      this.ringL = new Float64Array(RO_RING);
+      this.ringR = new Float64Array(RO_RING);
+      this.rp = 0;           // where the rings take the next sample
+      this.wait = 0;         // samples before the fade may rise, after coming in
+      this.lateL = new Float64Array(INNER);
+      this.lateR = new Float64Array(INNER);
+      this.driven = new Float64Array(INNER);
+      this.wide = new Float64Array(4 * INNER);
       const size = lineSize(0.004 * fs + 16);
       this.bm = new Float32Array(size);
       this.mask = size - 1;
@@ -1422,6 +1438,11 @@ function lumenorTandrelWorklet(B, M) {
       this.rest();
       this.hpL.fill(0); this.hpR.fill(0); this.lpL.fill(0); this.lpR.fill(0);
       this.tL = this.tR = 0;
+      this.os.clear();
+      this.amp.clear();
+      this.ringL.fill(0);
+      this.ringR.fill(0);
+      this.wait = 0;
       // The rotors keep their motion through a clear, unless it has stopped being a number.
       if (!Number.isFinite(this.hA)) this.hA = 0;
       if (!Number.isFinite(this.dA)) this.dA = 0;
@@ -1431,15 +1452,75 @@ function lumenorTandrelWorklet(B, M) {
 
     stop() { this.hA = this.dA = this.hS = this.dS = 0; }
 
-    process(b) {
-      const p = b.p, on = p.roOn, L = b.L, R = b.R, o = b.o, m = b.m, fs = this.fs;
+    // The amplifier's delay has just gone into the board's, or out of it: everything starts clean.
+    // Come in while sound plays, the fade waits until the amplifier and the line hold sound.
+    restart(waitForSound) {
+      this.clear();
+      if (waitForSound) this.wait = RO_LATENCY + Math.round(0.004 * this.fs);
+    }
+
+    // The input's mono sum through the amplifier into `driven`, the input itself into the rings,
+    // and lateL, lateR get it back RO_LATENCY samples late. kd and mk move on straight lines.
+    drive(b, kd0, kd1, mk0, mk1) {
+      const L = b.L, R = b.R, o = b.o, m = b.m, mask = RO_RING - 1;
+      const ringL = this.ringL, ringR = this.ringR, lateL = this.lateL, lateR = this.lateR;
+      const driven = this.driven, wide = this.wide, rp = this.rp;
+      for (let i = 0; i < m; i++) {
+        const at = rp + i, xl = L[o + i], xr = R[o + i];
+        ringL[at & mask] = xl;
+        ringR[at & mask] = xr;
+        lateL[i] = ringL[(at - RO_LATENCY) & mask];
+        lateR[i] = ringR[(at - RO_LATENCY) & mask];
+        driven[i] = 0.5 * (xl + xr);
+      }
+      this.rp = (rp + m) & mask;
+
+      // Each gain holds for the four samples its input sample becomes.
+      this.os.up(driven, 0, m, wide);
+      let k = kd0;
+      const dk = (kd1 - kd0) / m;
+      for (let i = 0; i < m; i++) {
+        k += dk;
+        for (let j = 4 * i; j < 4 * i + 4; j++) wide[j] *= k;
+      }
+      this.amp.run(wide, 4 * m);
+      let g = mk0;
+      const dg = (mk1 - mk0) / m;
+      for (let i = 0; i < m; i++) {
+        g += dg;
+        for (let j = 4 * i; j < 4 * i + 4; j++) wide[j] *= g;
+      }
+      this.os.down(wide, m, driven);
+    }
+
+    // `inCircuit`: the board's delay holds the amplifier's. Without it the Rotary is not in the chain.
+    process(b, inCircuit) {
+      if (!inCircuit) return;
+      const p = b.p, L = b.L, R = b.R, o = b.o, m = b.m, fs = this.fs;
       const bm = this.bm, mask = this.mask;
+      if (p.roDrive !== this.driveFor) {
+        this.driveFor = p.roDrive;
+        this.kdDrive = Math.pow(10, p.roDrive * 0.24 / 20);
+      }
+      // Come in while sound plays, it waits before its fade may rise.
+      const waiting = this.wait > 0;
+      this.wait = Math.max(0, this.wait - m);
+      const on = p.roOn && !waiting;
+      const lateL = this.lateL, lateR = this.lateR;
       if (this.skipped(on)) {
-        // The line keeps the input, so the cabinet comes in on sound; the rotors stand still.
-        const w0 = (this.w + 1) & mask, first = Math.min(m, mask + 1 - w0);
-        for (let i = 0; i < first; i++) bm[w0 + i] = 0.5 * (L[o + i] + R[o + i]);
-        for (let i = first; i < m; i++) bm[i - first] = 0.5 * (L[o + i] + R[o + i]);
-        this.w = (this.w + m) & mask;
+        // Silent but in the chain: the sound goes through late, and the amplifier and the line go
+        // on filling, at the gain the cabinet will come in with; the rotors stand still.
+        const kd = this.kd = this.kdDrive, mk = Math.pow(kd, -0.55);
+        this.drive(b, kd, kd, mk, mk);
+        let w = this.w;
+        for (let i = 0; i < m; i++) {
+          const l = lateL[i], r = lateR[i];
+          w = (w + 1) & mask;
+          bm[w] = 0.5 * (l + r);
+          L[o + i] = l;
+          R[o + i] = r;
+        }
+        this.w = w;
         return;
       }
       if (this.fade === 0) {
@@ -1452,10 +1533,6 @@ function lumenorTandrelWorklet(B, M) {
       const tH = roSpeedOf(RO.horn, b.speed), tD = roSpeedOf(RO.drum, b.speed);
       const balance = p.roBalance / 100;
       const ghT = balance < 0 ? 1 + balance : 1, gdT = balance > 0 ? 1 - balance : 1;
-      if (p.roDrive !== this.driveFor) {
-        this.driveFor = p.roDrive;
-        this.kdDrive = Math.pow(10, p.roDrive * 0.24 / 20);
-      }
       const kdT = this.kdDrive, distT = p.roDist;
 
       // A cabinet that comes in is found at its speed.
@@ -1508,9 +1585,8 @@ function lumenorTandrelWorklet(B, M) {
       // DRIVE comes up.
       const kd0 = this.kd;
       this.kd = glide(kd0, kdT, b.kc, 1e-5);
-      const mk0 = Math.pow(kd0, -0.55);
-      let k = kd0, mk = mk0, f = fd0;
-      const dkd = (this.kd - kd0) / m, dmk = (Math.pow(this.kd, -0.55) - mk0) / m, df = (fd1 - fd0) / m;
+      this.drive(b, kd0, this.kd, Math.pow(kd0, -0.55), Math.pow(this.kd, -0.55));
+      const df = (fd1 - fd0) / m;
 
       const dd = this.dd, dg = this.dg;
       for (let j = 0; j < 4; j++) {
@@ -1524,14 +1600,14 @@ function lumenorTandrelWorklet(B, M) {
       // The amplifier's block goes into the line first: every read is at least 3 samples back,
       // so none reaches a sample of this block that is not yet written. Then each of the four
       // microphone reads runs over the block in a loop of its own.
-      const w0 = this.w;
-      let w = w0;
+      const driven = this.driven, w0 = this.w;
+      let w = w0, f = fd0;
       for (let i = 0; i < m; i++) {
-        const x = 0.5 * (L[o + i] + R[o + i]);
-        f += df; k += dkd; mk += dmk;
+        const x = 0.5 * (lateL[i] + lateR[i]);
+        f += df;
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & mask;
-        bm[w] = x + f * (Math.tanh(k * x) * mk - x);
+        bm[w] = x + f * (driven[i] - x);
       }
       const r0 = this.r0, r1 = this.r1, r2 = this.r2, r3 = this.r3;
       readRun(r0, bm, mask, w0, m, dl[0], dd[0]);
@@ -1542,7 +1618,7 @@ function lumenorTandrelWorklet(B, M) {
       let tL = this.tL, tR = this.tR;
       f = fd0;
       for (let i = 0; i < m; i++) {
-        const xl = L[o + i], xr = R[o + i];
+        const xl = lateL[i], xr = lateR[i];
         f += df;
         n0 += dg[0]; n1 += dg[1]; n2 += dg[2]; n3 += dg[3];
         a0 += da0; a1 += da1;
@@ -1598,6 +1674,9 @@ function lumenorTandrelWorklet(B, M) {
       this.swG = 1;
       this.latAsk = this.swHold = 0;
       this.swK = new Float64Array(128);
+      // The Octave's plain copy while the Rotary's delay is in too.
+      this.spareL = new Float64Array(128);
+      this.spareR = new Float64Array(128);
 
       this.rtCh = 0.6;
       this.rtFl = 0.25;
@@ -1639,8 +1718,13 @@ function lumenorTandrelWorklet(B, M) {
       this.ratesFor = NaN;
     }
 
-    wantedDelayOfBoard() { return this.p.ocOn ? this.ocLat : 0; }
-    octaveInCircuit() { return this.lat > 0 && this.lat === this.ocLat; }
+    // The Octave's delay and the Rotary amplifier's add up; each is in while its switch is on.
+    wantedDelayOfBoard() { return (this.p.ocOn ? this.ocLat : 0) + (this.p.roOn ? RO_LATENCY : 0); }
+    // Which of the two a delay of the frame holds.
+    octaveIn(delay) { return this.ocLat > 0 && (delay === this.ocLat || delay === this.ocLat + RO_LATENCY); }
+    rotaryIn(delay) { return delay === RO_LATENCY || delay === this.ocLat + RO_LATENCY; }
+    octaveInCircuit() { return this.octaveIn(this.lat); }
+    rotaryInCircuit() { return this.rotaryIn(this.lat); }
     // How long the board stays down after the frame has made a change to `delay`: while the
     // frame's dry lines refill and its gate comes back up.
     holdFor(delay) { return delay + Math.ceil(0.004 * this.fs) + 256; }
@@ -1652,8 +1736,10 @@ function lumenorTandrelWorklet(B, M) {
         return;
       }
       // The frame has made a change of delay: the lines keep their sound.
+      const before = this.latSeen;
       this.latSeen = this.lat;
-      if (this.lat > 0) this.octave.ocPrime();
+      if (this.octaveInCircuit() && !this.octaveIn(before)) this.octave.ocPrime();
+      if (this.rotaryInCircuit() !== this.rotaryIn(before)) this.rotary.restart(this.rotaryInCircuit() && this.swAsked);
       if (this.swAsked) {
         this.swAsked = false;
         this.swHold = this.holdFor(this.lat);
@@ -1749,8 +1835,13 @@ function lumenorTandrelWorklet(B, M) {
         b.fstep = m / (0.02 * this.fs);
         this.followSong(o, m);
 
-        if (this.octaveInCircuit()) this.octave.process(b, this.lat, this.dryL, this.dryR);
-        else this.octave.plain.fill(b);
+        // The Octave's plain copy is the untouched signal only while its delay is the whole delay.
+        const rotaryIn = this.rotaryInCircuit();
+        if (this.octaveInCircuit()) {
+          this.octave.process(b, this.ocLat, rotaryIn ? this.spareL : this.dryL, rotaryIn ? this.spareR : this.dryR);
+        } else {
+          this.octave.plain.fill(b);
+        }
 
         // What leaves the Octave is eased, so the lines after it hold silence between two smooth
         // fades rather than the jump in time.
@@ -1766,7 +1857,7 @@ function lumenorTandrelWorklet(B, M) {
         this.chorus.process(b, this.rtCh);
         this.vibrato.process(b, this.rtVb);
         this.tremolo.process(b, this.rtTr);
-        this.rotary.process(b);
+        this.rotary.process(b, rotaryIn);
       }
 
       // ... and what the effects after it still sound fades with it.

@@ -81,6 +81,163 @@ function lumenorWorkletBase() {
     return y;
   }
 
+  /* ---- four times the rate, for a curve that would alias at the rate itself ---- */
+
+  // The modified Bessel function of the first kind, order 0, from its power series.
+  function besselI0(x) {
+    const h = x / 2;
+    let term = 1, sum = 1;
+    for (let k = 1; k < 200; k++) {
+      term *= h / k;
+      const add = term * term;
+      sum += add;
+      if (add < sum * 1e-20) break;
+    }
+    return sum;
+  }
+
+  /* A half-band low-pass of 2M + 1 taps (M odd): the middle tap is 1/2, every other tap 0, and
+     the J = (M + 1) / 2 taps each side at odd distances 2j + 1 from the middle are c[j]. A
+     Kaiser-windowed sinc scaled to sum to exactly 1/2 a side; made of sums, products, quotients and
+     square roots only, so the plug-in's copy comes out with the very same taps. */
+  function halfBand(M, beta) {
+    const J = (M + 1) / 2, c = new Float64Array(J), whole = besselI0(beta);
+    let sum = 0;
+    for (let j = 0; j < J; j++) {
+      const k = 2 * j + 1, r = k / M;
+      const window = besselI0(beta * Math.sqrt(1 - r * r)) / whole;
+      c[j] = ((j & 1) !== 0 ? -1 : 1) / (Math.PI * k) * window;
+      sum += c[j];
+    }
+    for (let j = 0; j < J; j++) c[j] *= 0.25 / sum;
+    return c;
+  }
+
+  // The taps' share of one output: the samples either side of x[at] paired, as far as M back.
+  function branch(c, x, at) {
+    let s = 0;
+    for (let j = 0; j < c.length; j++) s += c[j] * (x[at + j] + x[at - 1 - j]);
+    return s;
+  }
+
+  // x holds n new samples from `from` on, the M before them in reach; out gets 2 n.
+  function interpolate(c, x, from, n, out) {
+    const D = c.length - 1;
+    for (let i = 0; i < n; i++) {
+      out[2 * i] = 2 * branch(c, x, from + i - D);
+      out[2 * i + 1] = x[from + i - D];
+    }
+  }
+
+  /* Up and down in two half-band stages each way. Up, each stage puts a filtered sample between
+     every two; down, each filters and keeps every other one. The stages make M1 + M2 / 2 samples
+     of delay; the last keeps the phase that takes half a sample of it back: OS_LATENCY. Up to
+     OS_MAX samples at the rate in one call. */
+  const OS_LATENCY = 80;
+  const OS_MAX = 32;
+  const OS_M1 = 73, OS_M2 = 15;
+
+  class Oversampler {
+    constructor() {
+      this.one = halfBand(OS_M1, 9);
+      this.two = halfBand(OS_M2, 8);
+      this.in1 = new Float64Array(OS_M1 + OS_MAX);
+      this.even1 = new Float64Array(OS_M1 + OS_MAX);
+      this.odd1 = new Float64Array(OS_M1 + OS_MAX);
+      this.in2 = new Float64Array(OS_M2 + 2 * OS_MAX);
+      this.even2 = new Float64Array(OS_M2 + 2 * OS_MAX);
+      this.odd2 = new Float64Array(OS_M2 + 2 * OS_MAX);
+      this.up2 = new Float64Array(2 * OS_MAX);
+    }
+
+    clear() {
+      this.in1.fill(0); this.even1.fill(0); this.odd1.fill(0);
+      this.in2.fill(0); this.even2.fill(0); this.odd2.fill(0);
+    }
+
+    // n samples at the rate (x from `from`) become 4 n in x4.
+    up(x, from, n, x4) {
+      const in1 = this.in1, in2 = this.in2, up2 = this.up2;
+      for (let i = 0; i < n; i++) in1[OS_M1 + i] = x[from + i];
+      interpolate(this.one, in1, OS_M1, n, up2);
+      in1.copyWithin(0, n, n + OS_M1);
+      for (let i = 0; i < 2 * n; i++) in2[OS_M2 + i] = up2[i];
+      interpolate(this.two, in2, OS_M2, 2 * n, x4);
+      in2.copyWithin(0, 2 * n, 2 * n + OS_M2);
+    }
+
+    // 4 n samples in x4 come back as n at the rate in y.
+    down(x4, n, y) {
+      const even2 = this.even2, odd2 = this.odd2, even1 = this.even1, odd1 = this.odd1;
+      const one = this.one, two = this.two, D1 = one.length - 1, D2 = two.length - 1;
+      for (let t = 0; t < 2 * n; t++) {
+        even2[OS_M2 + t] = x4[2 * t];
+        odd2[OS_M2 + t] = x4[2 * t + 1];
+      }
+      for (let t = 0; t < 2 * n; t++) {
+        // Even samples through the taps, odd ones through the middle.
+        const v = 0.5 * odd2[OS_M2 + t - D2 - 1] + branch(two, even2, OS_M2 + t - D2);
+        (t % 2 === 0 ? even1 : odd1)[OS_M1 + (t >> 1)] = v;
+      }
+      even2.copyWithin(0, 2 * n, 2 * n + OS_M2);
+      odd2.copyWithin(0, 2 * n, 2 * n + OS_M2);
+      for (let t = 0; t < n; t++) {
+        // Here the other phase: odd samples through the taps, even ones through the middle.
+        y[t] = 0.5 * even1[OS_M1 + t - D1] + branch(one, odd1, OS_M1 + t - D1);
+      }
+      even1.copyWithin(0, n, n + OS_M1);
+      odd1.copyWithin(0, n, n + OS_M1);
+    }
+  }
+
+  /* tanh with first-order antiderivative antialiasing: each output is the mean of tanh over the
+     straight line from the previous input to this one, (F(u1) - F(u0)) / (u1 - u0) with
+     F(u) = ln cosh u. Where the curve is straight that is a two-sample average, half a sample late
+     and a little dull at the top; an 8-tap correction, flat to the eighth power of the frequency,
+     restores the top and makes it 4 samples late in all: at four times the rate, ADAA_LATENCY
+     samples of the rate. Up to ADAA_MAX samples in one call. */
+  const ADAA_LATENCY = 1;
+  const ADAA_MAX = 128;
+  const ADAA_CLOSE = 1e-4;
+
+  // ln(1 + e^(-2a)); only differences of it count, to a few parts in 1e16 absolute, so the plain
+  // logarithm of 1 + t serves as well as log1p.
+  function adaaTail(a) { return Math.log(1 + Math.exp(-2 * a)); }
+
+  class Adaa {
+    constructor() {
+      this.mean = new Float64Array(7 + ADAA_MAX);
+      this.clear();
+    }
+
+    clear() {
+      this.u0 = 0;
+      this.g0 = adaaTail(0);
+      this.mean.fill(0);
+    }
+
+    // n samples of u become tanh in place, antialiased and corrected.
+    run(u, n) {
+      const m = this.mean;
+      let u0 = this.u0, g0 = this.g0;
+      for (let i = 0; i < n; i++) {
+        // ln cosh u = |u| + ln(1 + e^(-2|u|)) - ln 2, the difference taken a part at a time; inputs
+        // too close for the quotient take the curve at their middle.
+        const x = u[i], a = Math.abs(x), g = adaaTail(a), du = x - u0;
+        m[7 + i] = Math.abs(du) > ADAA_CLOSE ? ((a - Math.abs(u0)) + (g - g0)) / du : Math.tanh(0.5 * (x + u0));
+        u0 = x;
+        g0 = g;
+      }
+      this.u0 = u0;
+      this.g0 = g0;
+      for (let i = 0; i < n; i++) {
+        const b = 7 + i;
+        u[i] = (93 * (m[b - 3] + m[b - 4]) - 37 * (m[b - 2] + m[b - 5]) + 9 * (m[b - 1] + m[b - 6]) - (m[b] + m[b - 7])) * (1 / 128);
+      }
+      m.copyWithin(0, n, n + 7);
+    }
+  }
+
   function glide(from, to, k) {
     const next = from + (to - from) * k;
     return Math.abs(to - next) < SNAP ? to : next;
@@ -392,7 +549,7 @@ function lumenorWorkletBase() {
     }
   }
 
-  return { LumenorProcessor, tiny, clean, num, DLEN, biquad, filt, flush };
+  return { LumenorProcessor, tiny, clean, num, DLEN, biquad, filt, flush, Oversampler, OS_LATENCY, Adaa, ADAA_LATENCY };
 }
 
 if (typeof module !== 'undefined') module.exports = lumenorWorkletBase;

@@ -104,12 +104,26 @@ void boardAllSeven (benchmark::State& state)
     runEngine (state, engine, settings);
 }
 
+// The Rotary alone, its amplifier driven hardest.
+void boardRotaryDriven (benchmark::State& state)
+{
+    tandrel::Engine engine;
+    std::vector<float> settings;
+    for (auto const& param : fxp::list())
+        settings.push_back (param.defaultValue);
+    settings[fxp::chOn] = 0.0f;
+    settings[fxp::roOn] = 1.0f;
+    settings[fxp::roDrive] = 100.0f;
+    runEngine (state, engine, settings);
+}
+
 } // namespace
 
 BENCHMARK (liteChorus)->Arg (64)->Arg (512);
 BENCHMARK (liteAllOn)->Arg (64)->Arg (512);
 BENCHMARK (boardChorusVibrato)->Arg (64)->Arg (512);
 BENCHMARK (boardModulationHeaviest)->Arg (64)->Arg (512);
+BENCHMARK (boardRotaryDriven)->Arg (64)->Arg (512);
 BENCHMARK (boardAllSeven)->Arg (64)->Arg (512);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
 #include "BoardRig.h"
+#include "tandrel/dsp/Biquad.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,6 @@ TEST (Rotary, SpeedChangesFollowEachRotorsInertia)
     rig.set (fxp::roSpeed, SLOW);
     rig.play (silence (seconds (0.6)));
     EXPECT_NEAR (rig.value ("roHS"), 0.8 + 5.9 * std::exp (-1.0), 2e-6);           // 2.97050
-    EXPECT_EQ (rig.engine->latencySamples(), 0);
 }
 
 // Braking from "Fast", the horn falls as 6.7 e^(-t / 0.6) and stops when under 0.02 turns/s (at
@@ -163,6 +163,120 @@ TEST (Rotary, DriveAndMicDistanceSetTheAmplifierAndTheDrumLevel)
         EXPECT_NEAR (out.L.back(), c.out, 1e-7) << c.drive << " " << c.dist;
         EXPECT_EQ (out.L.back(), out.R.back());     // the microphones sit either side of the front
     }
+}
+
+// A 3.1 kHz tone at 0.7 into DRIVE 100 is nearly a square wave: its overtones go on far above the
+// rate. Worked out at the rate, those above 24 kHz fold back (the 11th to 13.9 kHz, the 13th to 7.7,
+// the 15th to 1.5), barely 25 dB down. Every one of them must stay at least 70 dB below the tone.
+// With the rotors stopped the cabinet is a fixed filter, and 0.1 s holds whole periods of every
+// multiple of 100 Hz, where all of them fall.
+TEST (Rotary, AtFullDriveNoOvertoneOfAToneFoldsBackBelowTheRate)
+{
+    Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, BRAKE }, { fxp::roDrive, 100 } });
+    Signal const x = sine (3100, 14400, 0.7);
+    auto const out = rig.play ({ x, x });
+    for (Signal const* side : { &out.L, &out.R })
+    {
+        double const level = amplitudeAt (*side, 3100, 9600, 4800);
+        EXPECT_GT (level, 0.1);
+        double worst = -1e9, where = 0.0;
+        for (int k = 9; k < 250; k += 2)
+        {
+            double f = std::fmod (3100.0 * k, FS);
+            f = f > FS / 2 ? FS - f : f;
+            double const db = 20.0 * std::log10 (amplitudeAt (*side, f, 9600, 4800) / level);
+            if (db > worst)
+            {
+                worst = db;
+                where = f;
+            }
+        }
+        EXPECT_LT (worst, -70.0) << "at " << where << " Hz";
+    }
+}
+
+// The amplifier is RO_LATENCY samples late, and the board says so: the host is told, and the
+// untouched signal the frame mixes in is as late, alone or with the Octave's delay (whose own copy
+// of the plain signal is then not the untouched one). At mix 0 the output is the input moved by the
+// reported delay exactly.
+TEST (Rotary, ItsDelayIsReportedAndTheUntouchedSignalLinedUpWithIt)
+{
+    struct Case { float oc, ro; int delay; };
+    for (Case const c : { Case { 0, 1, tandrel::RO_LATENCY }, Case { 1, 1, OC_LAT + tandrel::RO_LATENCY }, Case { 0, 0, 0 } })
+    {
+        Rig rig ({ { fxp::ocOn, c.oc }, { fxp::roOn, c.ro }, { fxp::mix, 0 } });
+        EXPECT_EQ (rig.engine->latencySamples(), c.delay);
+        auto const in = tone (220, 3000);
+        auto const out = rig.play (in, 128);
+        for (size_t t = 0; t < in.L.size(); ++t)
+        {
+            ASSERT_EQ (out.L[t], t < (size_t) c.delay ? 0.0f : in.L[t - (size_t) c.delay]) << c.delay << " " << t;
+            ASSERT_EQ (out.R[t], t < (size_t) c.delay ? 0.0f : in.R[t - (size_t) c.delay]) << c.delay << " " << t;
+        }
+    }
+}
+
+// ... and the cabinet's own sound is as late. Drum only, rotors stopped at angle 0, DRIVE 0 and a
+// quiet tone (the curve straight to a few parts in 1e5): each microphone reads the drum
+// dopD + 3 - dopD cos (2 pi spr) samples back through the crossover's low-pass, so against the
+// input the output's phase is arg LP(w) - w (RO_LATENCY + that read). One sample is 0.026 rad here.
+TEST (Rotary, TheCabinetSoundsAsLateAsTheReportedDelay)
+{
+    Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, BRAKE }, { fxp::roBalance, -100 }, { fxp::roDrive, 0 } });
+    double const hz = 200.0, w = 2.0 * std::numbers::pi * hz / FS;
+    Stereo const in { sine (hz, 14400, 0.01), sine (hz, 14400, 0.01) };
+    auto const out = rig.play (in);
+
+    auto const lp = tandrel::dsp::Biquad::lowPass (800.0, 0.5, FS);
+    auto const z1 = std::polar (1.0, -w), z2 = z1 * z1;
+    double const filter = std::arg ((lp.b0 + lp.b1 * z1 + lp.b2 * z2) / (1.0 + lp.a1 * z1 + lp.a2 * z2));
+    double const dopD = 0.25 * FS / 1000.0, spr = 0.25 - 0.15 * 0.4;
+    double const read = dopD + 3.0 - dopD * std::cos (2.0 * std::numbers::pi * spr);
+    double const expected = filter - w * (tandrel::RO_LATENCY + read);
+
+    auto const phasor = [&] (Signal const& s)
+    {
+        std::complex<double> sum;
+        for (size_t i = 9600; i < 14400; ++i)
+            sum += (double) s[i] * std::polar (1.0, -w * (double) i);
+        return sum;
+    };
+    for (Signal const* side : { &out.L, &out.R })
+    {
+        double const shift = std::arg (phasor (*side) / phasor (in.L));
+        EXPECT_NEAR (std::remainder (shift - expected, 2.0 * std::numbers::pi), 0.0, 2e-3);
+    }
+}
+
+// Switched on while sound plays, the delay goes in behind the board's ease, and the cabinet's fade
+// then waits RO_LATENCY + 192 samples (4 ms) for the amplifier and its line to hold sound: nine
+// inner blocks of 32. Switched off, the delay goes out again.
+TEST (Rotary, SwitchedOnWhileSoundPlaysItsFadeWaitsForItsLinesToFill)
+{
+    Rig rig;
+    int at = 0;
+    auto const next = [&] { auto const s = tone (300, 32, at); at += 32; return s; };
+    for (int k = 0; k < 50; ++k)
+        rig.play (next(), 32);
+
+    rig.set (fxp::roOn, 1);
+    int changed = -1, sounding = -1;
+    for (int k = 0; k < 300 && sounding < 0; ++k)
+    {
+        rig.play (next(), 32);
+        if (changed < 0 && rig.engine->latencySamples() == tandrel::RO_LATENCY)
+            changed = k;
+        if (((int) rig.value ("act") & 64) != 0)
+            sounding = k;
+    }
+    ASSERT_GE (changed, 0);
+    EXPECT_EQ (sounding - changed, 9);
+
+    rig.set (fxp::roOn, 0);
+    for (int k = 0; k < 150; ++k)
+        rig.play (next(), 32);
+    EXPECT_EQ (rig.engine->latencySamples(), 0);
+    EXPECT_EQ ((int) rig.value ("act") & 64, 0);
 }
 
 } // namespace

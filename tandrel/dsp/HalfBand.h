@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace tandrel::dsp
+{
+
+// A half-band low-pass of 2M + 1 taps (M odd) at twice a rate: the middle tap is 1/2 and every
+// other tap is 0, so only the J = (M + 1) / 2 taps each side at odd distances from the middle are
+// kept, c[j] at distance 2j + 1. Designed as a Kaiser-windowed sinc and scaled so that the kept taps
+// sum to exactly 1/2 a side (unity at DC). Only sums, products, quotients and square roots go into
+// it, so the browser's copy of this design comes out with the very same taps.
+template <int M>
+struct HalfBand
+{
+    static_assert (M > 0 && M % 2 == 1);
+
+    static constexpr int J = (M + 1) / 2;
+    static constexpr int D = (M - 1) / 2;   // a sample at the low rate runs D + 1/2 late through it
+
+    std::array<double, J> c {};
+
+    explicit HalfBand (double beta) noexcept
+    {
+        double const whole = besselI0 (beta);
+        double sum = 0.0;
+        for (int j = 0; j < J; ++j)
+        {
+            double const k = 2 * j + 1, r = k / M;
+            double const window = besselI0 (beta * std::sqrt (1.0 - r * r)) / whole;
+            c[(size_t) j] = ((j & 1) != 0 ? -1.0 : 1.0) / (std::numbers::pi * k) * window;
+            sum += c[(size_t) j];
+        }
+        for (auto& tap : c)
+            tap *= 0.25 / sum;
+    }
+
+    // The taps' share of n outputs in a row: out[i] pairs the samples either side of x[i], as far
+    // as M places back from the newest one in reach. Worked tap by tap across the outputs, so that
+    // the outputs go side by side in vector registers; each output's sum is still taken in the order
+    // of its taps.
+    void branches (double const* x, int n, double* out) const noexcept
+    {
+        std::fill_n (out, n, 0.0);
+        for (int j = 0; j < J; ++j)
+        {
+            double const cj = c[(size_t) j];
+            double const* const a = x + j;
+            double const* const b = x - 1 - j;
+            for (int i = 0; i < n; ++i)
+                out[i] += cj * (a[i] + b[i]);
+        }
+    }
+
+private:
+    // The modified Bessel function of the first kind, order 0, from its power series.
+    static double besselI0 (double x) noexcept
+    {
+        double const h = x / 2.0;
+        double term = 1.0, sum = 1.0;
+        for (int k = 1; k < 200; ++k)
+        {
+            term *= h / k;
+            double const add = term * term;
+            sum += add;
+            if (add < sum * 1e-20)
+                break;
+        }
+        return sum;
+    }
+};
+
+} // namespace tandrel::dsp
