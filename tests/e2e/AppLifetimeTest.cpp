@@ -19,7 +19,8 @@ extern char** environ;
 namespace
 {
 
-constexpr int faceLimitMs = 30000;   // a cold web view takes a few seconds to start
+// A cold web view takes a few seconds to start; in a checked build, every one of its steps is slower.
+constexpr int faceLimitMs = 30000 * checkedBuild::slowdown;
 // What the application and everything it started may take to end (longer in a checked build, whose
 // teardown pays for every free and every page it touches).
 constexpr int endLimitMs = 2000 * checkedBuild::slowdown;
