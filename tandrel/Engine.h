@@ -42,7 +42,7 @@ protected:
     void extra (juce::DynamicObject& out) override;
 
 private:
-    static constexpr int INNER = 32;
+    static constexpr int INNER = dsp::INNER_MAX;
 
     void updateRates() noexcept;
     void followSong (int o, int m) noexcept;

@@ -62,6 +62,42 @@ double coefficient (double fc, double fs) noexcept
     return (t - 1.0) / (t + 1.0);
 }
 
+// a^N in as few products as the squares allow.
+template <size_t N>
+dsp::Stereo power (dsp::Stereo a) noexcept
+{
+    if constexpr (N == 1)
+        return a;
+    else if constexpr (N % 2 == 0)
+    {
+        dsp::Stereo const h = power<N / 2> (a);
+        return h * h;
+    }
+    else
+        return power<N - 1> (a) * a;
+}
+
+// The block's curves laid out before the loop, each value on both sides, so that the loop carries
+// only the chain and keeps its registers for it.
+struct Curves
+{
+    std::array<dsp::Stereo, dsp::INNER_MAX> f, g, k, dry, wet, a;
+
+    explicit Curves (Phaser::Sweep const& s) noexcept
+    {
+        auto const both = [] (double v) { return dsp::stereo (v, v); };
+        for (int i = 0; i < s.b.m; ++i)
+        {
+            f[(size_t) i] = both (s.fd.at (i));
+            g[(size_t) i] = both (s.loop.at (i));
+            k[(size_t) i] = both (s.scale.at (i));
+            dry[(size_t) i] = both (s.dryG.at (i));
+            wet[(size_t) i] = both (s.wetG.at (i));
+            a[(size_t) i] = s.coef.at (i);
+        }
+    }
+};
+
 // Keeps the loudness about where it was as FEEDBACK rises.
 double inputScale (double fb) noexcept
 {
@@ -124,9 +160,12 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
 
     advance (targetRate, b.kc, b.m, b.fs);
     // The centre moves slowly and by ratio: a fast sweep of the corner is a thump.
-    cen *= std::pow (cenT / cen, b.ks);
-    if (std::abs (cen / cenT - 1.0) < 1e-4)
-        cen = cenT;
+    if (cen != cenT)
+    {
+        cen *= std::pow (cenT / cen, b.ks);
+        if (std::abs (cen / cenT - 1.0) < 1e-4)
+            cen = cenT;
+    }
     dep = glide (dep, depT, b.kc, 1e-4);
 
     // A change of the number of stages is a 20 ms blend of the chain's outputs, the weights moving
@@ -141,12 +180,13 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     }
 
     double const octaves = dep / 100.0 * PH_OCT;
-    auto const corner = [&] (double phase)
-    {
-        return std::clamp (cen * std::exp2 (octaves * std::sin (2.0 * pi * phase)), 20.0, 18000.0);
-    };
-    fcL = corner (ph);
-    fcR = corner (ph + PH_STEREO);
+    auto const corner = [&] (double sweep) { return std::clamp (cen * std::exp2 (octaves * sweep), 20.0, 18000.0); };
+    // The right side's LFO runs a quarter cycle ahead: its sine is the left one's cosine, and
+    // both come from one call.
+    static_assert (PH_STEREO == 0.25);
+    double const angle = 2.0 * pi * ph;
+    fcL = corner (std::sin (angle));
+    fcR = corner (std::cos (angle));
     double const aL1 = coefficient (fcL, b.fs), aR1 = coefficient (fcR, b.fs);
     if (! primed)
     {
@@ -162,6 +202,29 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     dsp::StereoRamp coef (dsp::stereo (aL, aR), dsp::stereo (aL1, aR1), b.m);
     dsp::Ramp loop (fb0, fb, b.m), scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m),
               wetG (wet0, wet, b.m);
+
+    Sweep const sweep { b, fd, loop, scale, dryG, wetG, coef };
+    bool const settled = wt == wt0 && wt[chosen] == 1.0;
+    switch (settled ? STAGES[chosen] : 0)
+    {
+        case 4: run<4> (sweep); break;
+        case 6: run<6> (sweep); break;
+        case 8: run<8> (sweep); break;
+        case 12: run<12> (sweep); break;
+        default: blend (sweep, wt0, groups); break;
+    }
+
+    aL = aL1;
+    aR = aR1;
+}
+
+// A change of the number of stages: the chain's outputs after 4, 6, 8 and 12 stages blended, the
+// weights moving a sample at a time (a step each block would buzz at the block rate).
+void Phaser::blend (Sweep const& s, std::array<double, 4> const& wt0, size_t groups) noexcept
+{
+    auto const& b = s.b;
+    dsp::Ramp fd = s.fd, loop = s.loop, scale = s.scale, dryG = s.dryG, wetG = s.wetG;
+    dsp::StereoRamp coef = s.coef;
 
     // The memories as locals: the stores into the block could otherwise alias them, and every
     // sample would reload them.
@@ -199,9 +262,54 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     }
     lastL = out[0];
     lastR = out[1];
+}
 
-    aL = aL1;
-    aR = aR1;
+// The settled chain of S stages. Unrolled, its output is out = a^S v + (((z1 a + z2) a + ...) a + zS):
+// worked out that way first, the feedback waits for two operations on v rather than S stages of
+// them. The stages' memories then follow one by one, off the loop's critical path.
+template <size_t S>
+void Phaser::run (Sweep const& s) noexcept
+{
+    auto const& b = s.b;
+    Curves const c (s);
+
+    std::array<dsp::Stereo, S> z;
+    for (size_t j = 0; j < S; ++j)
+        z[j] = dsp::stereo (zl[j], zr[j]);
+    dsp::Stereo out = dsp::stereo (lastL, lastR);
+
+    for (int i = 0; i < b.m; ++i)
+    {
+        dsp::Stereo const a = c.a[(size_t) i];
+        dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
+
+        dsp::Stereo held = z[0];
+        for (size_t j = 1; j < S; ++j)
+            held = held * a + z[j];
+        dsp::Stereo const v = lim (c.k[(size_t) i] * x + c.g[(size_t) i] * out);
+        out = power<S> (a) * v + held;
+
+        dsp::Stereo t = v;
+        for (size_t j = 0; j + 1 < S; ++j)
+        {
+            dsp::Stereo const y = a * t + z[j];
+            z[j] = t - a * y;
+            t = y;
+        }
+        z[S - 1] = t - a * out;
+
+        dsp::Stereo const y = x + c.f[(size_t) i] * (c.dry[(size_t) i] * v + c.wet[(size_t) i] * out - x);
+        b.L[i] = y[0];
+        b.R[i] = y[1];
+    }
+
+    for (size_t j = 0; j < S; ++j)
+    {
+        zl[j] = z[j][0];
+        zr[j] = z[j][1];
+    }
+    lastL = out[0];
+    lastR = out[1];
 }
 
 void Phaser::settle() noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
+#include "dsp/Stereo.h"
 #include "dsp/SwitchFade.h"
 
 #include <array>
@@ -37,6 +38,20 @@ struct Phaser : dsp::SwitchFade, dsp::Lfo
     // How long the loop rings with these settings: at the lowest corner of the sweep, where the
     // all-pass chain holds the sound longest.
     static double ringSeconds (float const* p) noexcept;
+
+    // One inner block's curves: the switch fade, the loop's feedback and input scale, the mix and
+    // the all-pass coefficients, each moving in a straight line across the block.
+    struct Sweep
+    {
+        dsp::InnerBlock const& b;
+        dsp::Ramp fd, loop, scale, dryG, wetG;
+        dsp::StereoRamp coef;
+    };
+
+private:
+    template <size_t S>
+    void run (Sweep const& s) noexcept;
+    void blend (Sweep const& s, std::array<double, 4> const& wt0, size_t groups) noexcept;
 };
 
 } // namespace tandrel

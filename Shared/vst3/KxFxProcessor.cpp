@@ -21,6 +21,40 @@ inline double glide (double from, double to, double k) noexcept
 
 inline double ease (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
 
+// Cleans n incoming samples into `out`, two at a time, and returns the loudest of them.
+double clean (float const* in, double* out, int n) noexcept
+{
+    SamplePair loudest {};
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        SamplePair const x = cleanSamples (in[i], in[i + 1]);
+        out[i] = x[0];
+        out[i + 1] = x[1];
+        loudest = magnitude (x) > loudest ? magnitude (x) : loudest;
+    }
+    double peak = std::max (loudest[0], loudest[1]);
+    for (; i < n; ++i)
+    {
+        out[i] = cleanSample (in[i]);
+        peak = std::max (peak, std::abs (out[i]));
+    }
+    return peak;
+}
+
+// Copies n samples into a line of floats at `at`, wrapping at most once.
+void toLine (std::vector<float>& line, int at, double const* in, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        line[(size_t) ((at + i) & DMASK)] = static_cast<float> (in[i]);
+}
+
+void fromLine (std::vector<float> const& line, int at, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = line[(size_t) ((at + i) & DMASK)];
+}
+
 inline void raise (std::atomic<float>& peak, double value) noexcept
 {
     auto const v = static_cast<float> (value);
@@ -125,11 +159,8 @@ void Processor::render (float* L, float* R, int n, int offset)
     if (hasSide)
     {
         float const* srcR = sideSrcR != nullptr ? sideSrcR : sideSrcL;
-        for (int i = 0; i < n; ++i)
-        {
-            sideL[i] = cleanSample (sideSrcL[offset + i]);
-            sideR[i] = cleanSample (srcR[offset + i]);
-        }
+        clean (sideSrcL + offset, sideL, n);
+        clean (srcR + offset, sideR, n);
     }
     else
     {
@@ -137,26 +168,30 @@ void Processor::render (float* L, float* R, int n, int offset)
         std::fill_n (sideR, n, 0.0);
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        workL[i] = cleanSample (L[i]);
-        workR[i] = R != nullptr ? cleanSample (R[i]) : workL[i];
-        inAcc = std::max ({ inAcc, std::abs (workL[i]), std::abs (workR[i]) });
-    }
+    inAcc = std::max (inAcc, clean (L, workL, n));
+    if (R != nullptr)
+        inAcc = std::max (inAcc, clean (R, workR, n));
+    else
+        std::copy_n (workL, n, workR);
 
     double const gate0 = gate;
     stepGate (n);
     double const gate1 = gate;
 
-    // The untouched signal, late by exactly the engine's delay.
-    for (int i = 0; i < n; ++i)
+    // The untouched signal, late by exactly the engine's delay. With no delay it is the block
+    // itself (cleaned samples are floats, so the line would give them back unchanged), and the
+    // lines can rest: every change of delay clears them before they are read again.
+    if (lat == 0)
     {
-        int const w = (dpos + i) & DMASK;
-        dryLineL[(size_t) w] = static_cast<float> (workL[i]);
-        dryLineR[(size_t) w] = static_cast<float> (workR[i]);
-        int const r = (dpos + i - lat) & DMASK;
-        dryL[i] = dryLineL[(size_t) r];
-        dryR[i] = dryLineR[(size_t) r];
+        std::copy_n (workL, n, dryL);
+        std::copy_n (workR, n, dryR);
+    }
+    else
+    {
+        toLine (dryLineL, dpos, workL, n);
+        toLine (dryLineR, dpos, workR, n);
+        fromLine (dryLineL, dpos - lat, dryL, n);
+        fromLine (dryLineR, dpos - lat, dryR, n);
     }
     dpos = (dpos + n) & DMASK;
 
@@ -187,19 +222,20 @@ void Processor::render (float* L, float* R, int n, int offset)
             g = (level + b * (1.0 - level)) * ease (gate0 + (gate1 - gate0) * f);
         }
 
-        double l = (dryL[i] + wet * (workL[i] - dryL[i])) * g;
-        double r = (dryR[i] + wet * (workR[i] - dryR[i])) * g;
-        if (! (std::abs (l) < BAD_OUTPUT && std::abs (r) < BAD_OUTPUT))
-        {
-            l = r = 0.0;
-            bad = true;
-        }
-
-        L[i] = static_cast<float> (l);
-        if (R != nullptr)
-            R[i] = static_cast<float> (r);
-        outAcc = std::max ({ outAcc, std::abs (l), std::abs (r) });
+        double const l = (dryL[i] + wet * (workL[i] - dryL[i])) * g;
+        double const r = (dryR[i] + wet * (workR[i] - dryR[i])) * g;
+        bool const ok = (std::abs (l) < BAD_OUTPUT) & (std::abs (r) < BAD_OUTPUT);
+        bad |= ! ok;
+        workL[i] = ok ? l : 0.0;
+        workR[i] = ok ? r : 0.0;
+        outAcc = std::max ({ outAcc, std::abs (workL[i]), std::abs (workR[i]) });
     }
+
+    for (int i = 0; i < n; ++i)
+        L[i] = static_cast<float> (workL[i]);
+    if (R != nullptr)
+        for (int i = 0; i < n; ++i)
+            R[i] = static_cast<float> (workR[i]);
 
     if (bad)
     {

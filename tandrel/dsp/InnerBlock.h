@@ -6,6 +6,9 @@
 namespace tandrel::dsp
 {
 
+// The longest inner block: the board runs its chain in steps of this many samples.
+inline constexpr int INNER_MAX = 32;
+
 // What every stage is handed for one inner block (at most 32 samples) of the chain: its samples in
 // place, the block's glide and fade coefficients, and the board's settings.
 struct InnerBlock

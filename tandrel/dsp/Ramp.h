@@ -14,6 +14,9 @@ struct Ramp
     Ramp (double from, double to, int m) noexcept : v (from), dv ((to - from) / m) {}
 
     double next() noexcept { return v += dv; }
+
+    // What sample i of the block sees, worked out directly (no chain from one sample to the next).
+    double at (int i) const noexcept { return v + (i + 1) * dv; }
 };
 
 } // namespace tandrel::dsp

@@ -20,6 +20,9 @@ struct StereoRamp
     StereoRamp (Stereo from, Stereo to, int m) noexcept : v (from), dv ((to - from) / (double) m) {}
 
     Stereo next() noexcept { return v += dv; }
+
+    // What sample i of the block sees, worked out directly (no chain from one sample to the next).
+    Stereo at (int i) const noexcept { return v + (double) (i + 1) * dv; }
 };
 
 } // namespace tandrel::dsp
