@@ -77,27 +77,6 @@ dsp::Stereo power (dsp::Stereo a) noexcept
         return power<N - 1> (a) * a;
 }
 
-// The block's curves laid out before the loop, each value on both sides, so that the loop carries
-// only the chain and keeps its registers for it.
-struct Curves
-{
-    std::array<dsp::Stereo, dsp::INNER_MAX> f, g, k, dry, wet, a;
-
-    explicit Curves (Phaser::Sweep const& s) noexcept
-    {
-        auto const both = [] (double v) { return dsp::stereo (v, v); };
-        for (int i = 0; i < s.b.m; ++i)
-        {
-            f[(size_t) i] = both (s.fd.at (i));
-            g[(size_t) i] = both (s.loop.at (i));
-            k[(size_t) i] = both (s.scale.at (i));
-            dry[(size_t) i] = both (s.dryG.at (i));
-            wet[(size_t) i] = both (s.wetG.at (i));
-            a[(size_t) i] = s.coef.at (i);
-        }
-    }
-};
-
 // Keeps the loudness about where it was as FEEDBACK rises.
 double inputScale (double fb) noexcept
 {
@@ -266,12 +245,13 @@ void Phaser::blend (Sweep const& s, std::array<double, 4> const& wt0, size_t gro
 
 // The settled chain of S stages. Unrolled, its output is out = a^S v + (((z1 a + z2) a + ...) a + zS):
 // worked out that way first, the feedback waits for two operations on v rather than S stages of
-// them. The stages' memories then follow one by one, off the loop's critical path.
+// them. The stages' memories then follow one by one, off the loop's critical path, and each curve
+// is worked out for its own sample, so the loop carries nothing else from one sample to the next.
 template <size_t S>
 void Phaser::run (Sweep const& s) noexcept
 {
     auto const& b = s.b;
-    Curves const c (s);
+    auto const both = [] (double v) { return dsp::stereo (v, v); };
 
     std::array<dsp::Stereo, S> z;
     for (size_t j = 0; j < S; ++j)
@@ -280,13 +260,13 @@ void Phaser::run (Sweep const& s) noexcept
 
     for (int i = 0; i < b.m; ++i)
     {
-        dsp::Stereo const a = c.a[(size_t) i];
+        dsp::Stereo const a = s.coef.at (i);
         dsp::Stereo const x = dsp::stereo (b.L[i], b.R[i]);
 
         dsp::Stereo held = z[0];
         for (size_t j = 1; j < S; ++j)
             held = held * a + z[j];
-        dsp::Stereo const v = lim (c.k[(size_t) i] * x + c.g[(size_t) i] * out);
+        dsp::Stereo const v = lim (both (s.scale.at (i)) * x + both (s.loop.at (i)) * out);
         out = power<S> (a) * v + held;
 
         dsp::Stereo t = v;
@@ -298,7 +278,7 @@ void Phaser::run (Sweep const& s) noexcept
         }
         z[S - 1] = t - a * out;
 
-        dsp::Stereo const y = x + c.f[(size_t) i] * (c.dry[(size_t) i] * v + c.wet[(size_t) i] * out - x);
+        dsp::Stereo const y = x + both (s.fd.at (i)) * (both (s.dryG.at (i)) * v + both (s.wetG.at (i)) * out - x);
         b.L[i] = y[0];
         b.R[i] = y[1];
     }

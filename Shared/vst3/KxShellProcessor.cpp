@@ -6,6 +6,7 @@
 #include "KxTransport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kx
 {
@@ -38,7 +39,29 @@ float const* orNull (std::vector<float> const& values) noexcept
 
 float finiteOrZero (float x) noexcept
 {
-    return std::isfinite (x) ? x : 0.0f;
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;   // NaN compares false
+}
+
+// Adds one channel's run of samples to the meter's sum of squares and raises its peak. Four
+// running sums, not one: the loop then runs as vector code instead of waiting on each addition.
+void measureRun (float const* y, int n, double& sumOfSquares, float& largest) noexcept
+{
+    double sums[4] {};
+    float peaks[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            sums[k] += (double) y[i + k] * (double) y[i + k];
+            peaks[k] = std::max (peaks[k], std::abs (y[i + k]));
+        }
+    for (; i < n; ++i)
+    {
+        sums[0] += (double) y[i] * (double) y[i];
+        peaks[0] = std::max (peaks[0], std::abs (y[i]));
+    }
+    sumOfSquares += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    largest = std::max ({ largest, peaks[0], peaks[1], peaks[2], peaks[3] });
 }
 
 // The untouched input is cleaned as the engine's own input is, so that a crossfade to it can never
@@ -294,11 +317,14 @@ void ShellProcessor::crossfadeAndMeasure (juce::AudioBuffer<float>& buffer, int 
 
     if (target == 0.0f && bypassGain == 0.0f)
     {
-        // Settled on the engine's output, as nearly always: nothing to glide. (The untouched
-        // signal's zero share still decides the sign of a zero, as in the blend below.)
-        for (int i = 0; i < numSamples; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                measure (out[ch][i] = finiteOrZero (out[ch][i]) + 0.0f * untouched[ch][i]);
+        // Settled on the engine's output, as nearly always: nothing to glide, a channel at a time.
+        // (The untouched signal's zero share still decides the sign of a zero, as in the blend below.)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                out[ch][i] = finiteOrZero (out[ch][i]) + 0.0f * untouched[ch][i];
+            measureRun (out[ch], numSamples, sumOfSquares, largest);
+        }
     }
     else
     {
