@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace kx::fx
@@ -23,8 +24,10 @@ template <std::size_t N>
 inline void flush (std::array<double, N>& a) noexcept
 {
     for (auto& v : a)
-        if (! std::isfinite (v) || std::abs (v) < sampleDust)
-            v = 0.0;
+    {
+        double const m = std::abs (v);   // NaN fails both comparisons
+        v = (m >= sampleDust) & (m <= std::numeric_limits<double>::max()) ? v : 0.0;
+    }
 }
 
 // Seconds on the platform's monotonic high-resolution clock.
