@@ -209,7 +209,9 @@ void Processor::render (float* L, float* R, int n, int offset)
     double const settledWet = m0 * (1.0 - b0);
     double const settledGain = (g0 + b0 * (1.0 - g0)) * ease (gate0);
 
+    // Both sides of a sample in one vector, each side the same arithmetic as alone.
     bool bad = false;
+    SamplePair loudest {};
     for (int i = 0; i < n; ++i)
     {
         double wet = settledWet, g = settledGain;
@@ -222,14 +224,17 @@ void Processor::render (float* L, float* R, int n, int offset)
             g = (level + b * (1.0 - level)) * ease (gate0 + (gate1 - gate0) * f);
         }
 
-        double const l = (dryL[i] + wet * (workL[i] - dryL[i])) * g;
-        double const r = (dryR[i] + wet * (workR[i] - dryR[i])) * g;
-        bool const ok = (std::abs (l) < BAD_OUTPUT) & (std::abs (r) < BAD_OUTPUT);
+        SamplePair const dry { dryL[i], dryR[i] }, work { workL[i], workR[i] };
+        SamplePair y = (dry + wet * (work - dry)) * g;
+        SamplePair const size = magnitude (y);
+        bool const ok = (size[0] < BAD_OUTPUT) & (size[1] < BAD_OUTPUT);   // NaN fails
         bad |= ! ok;
-        workL[i] = ok ? l : 0.0;
-        workR[i] = ok ? r : 0.0;
-        outAcc = std::max ({ outAcc, std::abs (workL[i]), std::abs (workR[i]) });
+        y = ok ? y : SamplePair {};
+        workL[i] = y[0];
+        workR[i] = y[1];
+        loudest = magnitude (y) > loudest ? magnitude (y) : loudest;
     }
+    outAcc = std::max ({ outAcc, loudest[0], loudest[1] });
 
     for (int i = 0; i < n; ++i)
         L[i] = static_cast<float> (workL[i]);
