@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LnCoshTail.h"
 #include "Saturate.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ struct Adaa
     void clear() noexcept
     {
         u0 = 0.0;
-        g0 = tail (0.0);
+        g0 = TAIL_AT_0;
         mean.fill (0.0);
     }
 
@@ -34,13 +35,14 @@ struct Adaa
     void run (double* u, int n) noexcept
     {
         double* const y = mean.data() + TAPS - 1;
+        lnCoshTails (u, tails.data(), n);
         for (int i = 0; i < n; ++i)
         {
             // ln cosh u = |u| + ln (1 + e^(-2|u|)) - ln 2: the difference taken a part at a time keeps
             // it exact for large u, and ln 2 drops out. Inputs too close for the quotient to be
             // precise take the curve at their middle, which is the same mean to within their
             // distance squared.
-            double const x = u[i], a = std::abs (x), g = tail (a), du = x - u0;
+            double const x = u[i], a = std::abs (x), g = tails[(size_t) i], du = x - u0;
             y[i] = std::abs (du) > CLOSE ? ((a - std::abs (u0)) + (g - g0)) / du : saturate (0.5 * (x + u0));
             u0 = x;
             g0 = g;
@@ -56,12 +58,12 @@ struct Adaa
 private:
     static constexpr double CLOSE = 1e-4;
 
-    // ln (1 + e^(-2a)). Only differences of it count, to a few parts in 1e16 absolute, so the plain
-    // logarithm of 1 + t serves as well as log1p at a fraction of its cost.
-    static double tail (double a) noexcept { return std::log (1.0 + std::exp (-2.0 * a)); }
+    // ln (1 + e^(-2a)) at a = 0.
+    static constexpr double TAIL_AT_0 = 0.69314718055994530942;
 
-    double u0 = 0.0, g0 = tail (0.0);
+    double u0 = 0.0, g0 = TAIL_AT_0;
     std::array<double, TAPS - 1 + MAX> mean {};
+    std::array<double, MAX> tails {};
 };
 
 } // namespace tandrel::dsp
