@@ -114,6 +114,20 @@ inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, Stereo d
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
+// As above for delays that the caller keeps at least 1 and at most the line's size less 4 samples:
+// no clamp and no branch, so a loop of reads runs straight. On a whole sample the cubic gives y0.
+inline Stereo rdInside (DelayLine const& left, DelayLine const& right, int w, Stereo d) noexcept
+{
+    int const il = (int) d[0], ir = (int) d[1];
+    Stereo const f = d - stereo (il, ir);
+    auto const at = [&] (int k) { return stereo (left[w - il + k], right[w - ir + k]); };
+    Stereo const ym = at (1), y0 = at (0), y1 = at (-1), y2 = at (-2);
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
 // A left and a right line written together at one position.
 struct LinePair
 {
