@@ -205,22 +205,37 @@ void Chorus::readTaps (dsp::Stereo* wet, int n, int w, std::array<dsp::Stereo, N
 dsp::Stereo Chorus::blend (Voices const& v, int o, int n, dsp::Stereo const* wet, dsp::Stereo low) noexcept
 {
     auto const& b = v.b;
-    double keep[CHUNK], in[CHUNK], dryG[CHUNK], wetG[CHUNK];
-    for (int i = 0; i < n; ++i)
-    {
-        double const t = o + i + 1;
-        double const k = v.tone.v + t * v.tone.dv, f = v.fd.v + t * v.fd.dv;
-        keep[i] = 1.0 - k;
-        in[i] = k;
-        dryG[i] = 1.0 + f * (v.dryG.v + t * v.dryG.dv - 1.0);
-        wetG[i] = f * (v.wetG.v + t * v.wetG.dv);
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        low = keep[i] * low + in[i] * wet[i];
-        dsp::Stereo const y = dryG[i] * dsp::stereo (b.L[o + i], b.R[o + i]) + wetG[i] * low;
+    auto const gainsAt = [&v] (double t) {
+        double const f = v.fd.v + t * v.fd.dv;
+        return Gains { v.tone.v + t * v.tone.dv, 1.0 + f * (v.dryG.v + t * v.dryG.dv - 1.0), f * (v.wetG.v + t * v.wetG.dv) };
+    };
+    auto const out = [&b, o] (int i, Gains const& g, dsp::Stereo lo) {
+        dsp::Stereo const y = g.dry * dsp::stereo (b.L[o + i], b.R[o + i]) + g.wet * lo;
         b.L[o + i] = y[0];
         b.R[o + i] = y[1];
+    };
+
+    int i = 0;
+    // Mostly nothing moves: the fade is full, and tone and mix rest on their settings. The low-pass
+    // then takes two samples a step, so that the memory waits on one multiply and add per pair.
+    if (v.fd.dv == 0.0 && v.tone.dv == 0.0 && v.dryG.dv == 0.0 && v.wetG.dv == 0.0)
+    {
+        Gains const g = gainsAt (0.0);
+        double const keep = 1.0 - g.tone, keep2 = keep * keep;
+        for (; i + 1 < n; i += 2)
+        {
+            dsp::Stereo const e0 = g.tone * wet[i], e1 = g.tone * wet[i + 1];
+            dsp::Stereo const first = keep * low + e0;
+            low = keep2 * low + (keep * e0 + e1);
+            out (i, g, first);
+            out (i + 1, g, low);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        Gains const g = gainsAt (o + i + 1);
+        low += g.tone * (wet[i] - low);
+        out (i, g, low);
     }
     return low;
 }

@@ -81,6 +81,12 @@ private:
     void readTaps (dsp::Stereo* wet, int n, int w, std::array<dsp::Stereo, N>& delay, std::array<dsp::Stereo, N> const& step,
                    std::array<double, N>& level, std::array<double, N> const& levelStep, Read read) const noexcept;
 
+    // One sample's tone coefficient and its gains on the input and on the toned taps.
+    struct Gains
+    {
+        double tone, dry, wet;
+    };
+
     static dsp::Stereo blend (Voices const& v, int o, int n, dsp::Stereo const* wet, dsp::Stereo low) noexcept;
 };
 

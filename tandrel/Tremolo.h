@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/Cached.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
+#include "dsp/Stereo.h"
 #include "dsp/SwitchFade.h"
 
 namespace tandrel
@@ -23,6 +25,7 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
     double llo = 1.0, lhi = 1.0, rlo = 1.0, rhi = 1.0;  // band gains at the end of the last block
     double zl = 0.0, zr = 0.0;                  // band-split low-pass memories
     double a = 0.0;                             // band-split coefficient
+    dsp::Cached<double> squareTop, edgeStep;    // tanh of the shape's steepness; the edge smoother's step
 
     void start (double fs);
     void clear() noexcept;
@@ -30,6 +33,9 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
 
     void settle() noexcept;
     double sum() const noexcept { return zl + zr + ph + us + llo + lhi + rlo + rhi; }
+
+private:
+    void split (dsp::InnerBlock const& b, dsp::Ramp fd, dsp::Stereo lo0, dsp::Stereo hi0, dsp::Stereo lo1, dsp::Stereo hi1) noexcept;
 };
 
 } // namespace tandrel

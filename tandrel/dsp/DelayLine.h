@@ -115,17 +115,40 @@ inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, Stereo d
 }
 
 // As above for delays that the caller keeps at least 1 and at most the line's size less 4 samples:
-// no clamp and no branch, so a loop of reads runs straight. On a whole sample the cubic gives y0.
+// no clamp, and the four samples of a side, side by side in memory but where the line wraps, are
+// taken without a mask each. On a whole sample the cubic gives y0.
 inline Stereo rdInside (DelayLine const& left, DelayLine const& right, int w, Stereo d) noexcept
 {
-    int const il = (int) d[0], ir = (int) d[1];
-    Stereo const f = d - stereo (il, ir);
-    auto const at = [&] (int k) { return stereo (left[w - il + k], right[w - ir + k]); };
-    Stereo const ym = at (1), y0 = at (0), y1 = at (-1), y2 = at (-2);
+    using Whole = int __attribute__ ((vector_size (8)));
+    Whole const i = __builtin_convertvector (d, Whole);
+    Stereo const f = d - __builtin_convertvector (i, Stereo);
+
+    int const ql = (w - i[0] - 2) & left.mask, qr = (w - i[1] - 2) & right.mask;
+    Stereo ym, y0, y1, y2;
+    if (ql <= left.mask - 3 && qr <= right.mask - 3) [[likely]]
+    {
+        float const* const pl = left.s.data() + ql;
+        float const* const pr = right.s.data() + qr;
+        y2 = stereo (pl[0], pr[0]);
+        y1 = stereo (pl[1], pr[1]);
+        y0 = stereo (pl[2], pr[2]);
+        ym = stereo (pl[3], pr[3]);
+    }
+    else
+    {
+        auto const at = [&] (int k) { return stereo (left[ql + k], right[qr + k]); };
+        y2 = at (0);
+        y1 = at (1);
+        y0 = at (2);
+        ym = at (3);
+    }
+    // The same cubic as above, its coefficients shared out so that fewer operations make them.
     Stereo const c1 = 0.5 * (y1 - ym);
-    Stereo const c2 = ym - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
-    Stereo const c3 = 0.5 * (y2 - ym) + 1.5 * (y0 - y1);
-    return ((c3 * f + c2) * f + c1) * f + y0;
+    Stereo const v = y0 - y1;
+    Stereo const w1 = c1 + v;
+    Stereo const c3 = w1 + v + 0.5 * (y2 - y0);
+    Stereo const minusC2 = w1 + c3;
+    return ((c3 * f - minusC2) * f + c1) * f + y0;
 }
 
 // A left and a right line written together at one position.
