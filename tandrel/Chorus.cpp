@@ -138,7 +138,7 @@ void Chorus::sing (Voices const& v) noexcept
     std::array<dsp::Stereo, N> delay {}, step {};
     std::array<double, N> level {}, levelStep {};
     bool inside = true;
-    double const longest = line.l.mask - 3;
+    double const longest = line.l.mask - 4;
     for (size_t j = 0; j < N; ++j)
     {
         auto const t = v.taps[j];
@@ -157,11 +157,13 @@ void Chorus::sing (Voices const& v) noexcept
         int const n = std::min (CHUNK, b.m - o);
         std::array<dsp::Stereo, CHUNK> wet;
         if (inside)
-            readTaps<N> (wet.data(), n, w0 + o, delay, step, level, levelStep,
-                         [] (dsp::DelayLine const& l, dsp::DelayLine const& r, int w, dsp::Stereo dl) { return dsp::rdInside (l, r, w, dl); });
+            readTaps<N> (wet.data(), n, w0 + o, delay, step, level, levelStep, [this] (int w, dsp::Stereo d0, dsp::Stereo d1) {
+                return dsp::rdInside (line.l, line.r, w, d0, d1);
+            });
         else
-            readTaps<N> (wet.data(), n, w0 + o, delay, step, level, levelStep,
-                         [] (dsp::DelayLine const& l, dsp::DelayLine const& r, int w, dsp::Stereo dl) { return dsp::rd (l, r, w, dl); });
+            readTaps<N> (wet.data(), n, w0 + o, delay, step, level, levelStep, [this] (int w, dsp::Stereo d0, dsp::Stereo d1) {
+                return dsp::StereoPair { dsp::rd (line.l, line.r, w, d0), dsp::rd (line.l, line.r, w + 1, d1) };
+            });
         low = blend (v, o, n, wet.data(), low);
     }
 
@@ -186,12 +188,22 @@ void Chorus::readTaps (dsp::Stereo* wet, int n, int w, std::array<dsp::Stereo, N
         {
             dsp::Stereo dl = delay[j];
             double lv = level[j];
-            for (int i = 0; i < n; ++i)
+            auto const add = [wet, j] (int i, dsp::Stereo y) { wet[i] = j == 0 ? y : wet[i] + y; };
+            // Two samples a step; an odd last one reads as the first of a pair.
+            for (int i = 0; i < n; i += 2)
             {
-                dl += step[j];
-                lv += levelStep[j];
-                dsp::Stereo const y = lv * read (line.l, line.r, w + 1 + i, dl);
-                wet[i] = j == 0 ? y : wet[i] + y;
+                dsp::Stereo const d0 = dl + step[j], d1 = d0 + step[j];
+                double const lv0 = lv + levelStep[j], lv1 = lv0 + levelStep[j];
+                auto const y = read (w + 1 + i, d0, d1);
+                add (i, lv0 * y.first);
+                dl = d0;
+                lv = lv0;
+                if (i + 1 < n)
+                {
+                    add (i + 1, lv1 * y.second);
+                    dl = d1;
+                    lv = lv1;
+                }
             }
             delay[j] = dl;
             level[j] = lv;
