@@ -146,9 +146,11 @@ void Chorus::sing (Voices const& v) noexcept
         step[j] = dsp::stereo ((dn[t] - d[t]) / b.m, (dn[t + 3] - d[t + 3]) / b.m);
         level[j] = g0[t];
         levelStep[j] = (g[t] - g0[t]) / b.m;   // a change of mode moves the levels a sample at a time
-        // A delay moves in a straight line, so its ends bound it (a sample's margin for rounding).
+        // A delay moves in a straight line, so its ends bound it (a sample's margin for rounding;
+        // a delay that is not a number fails every comparison and takes the guarded reads).
         for (size_t side : { t, t + 3 })
-            inside = inside && std::min (d[side], dn[side]) >= 2.0 && std::max (d[side], dn[side]) <= longest - 1.0;
+            for (double end : { d[side], dn[side] })
+                inside = inside && end >= 2.0 && end <= longest - 1.0;
     }
 
     dsp::Stereo low = dsp::stereo (zl, zr);
