@@ -47,16 +47,6 @@ struct Chorus : dsp::SwitchFade, dsp::Lfo
     double zl = 0.0, zr = 0.0;          // tone low-pass memories
     double dry = 1.0, wet = 0.0;
 
-    // A turn of the LFO by a tap's offset, as its cosine and sine: the six sines of a block then
-    // come from one sine and cosine of the phase.
-    struct Turn
-    {
-        double c, s;
-    };
-    std::array<dsp::Cached<Turn>, 6> turn;
-    dsp::Cached<dsp::MixGains> mixGains;
-    dsp::Cached<double> toneCoeff;
-
     void start (double fs);
     void clear() noexcept;
     void process (dsp::InnerBlock const& b, double targetRate) noexcept;
@@ -71,6 +61,16 @@ private:
         std::array<size_t, 3> const& taps;      // the sounding taps, in order
         dsp::Ramp fd, tone, dryG, wetG;
     };
+
+    // A turn of the LFO by a tap's offset, as its cosine and sine: the six sines of a block then
+    // come from one sine and cosine of the phase.
+    struct Turn
+    {
+        double c, s;
+    };
+    std::array<dsp::Cached<Turn>, 6> turn;
+    dsp::Cached<dsp::MixGains> mixGains;
+    dsp::Cached<double> toneCoeff;
 
     static constexpr int CHUNK = 32;    // samples of taps' reads held at a time
 

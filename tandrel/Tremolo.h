@@ -25,7 +25,6 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
     double llo = 1.0, lhi = 1.0, rlo = 1.0, rhi = 1.0;  // band gains at the end of the last block
     double zl = 0.0, zr = 0.0;                  // band-split low-pass memories
     double a = 0.0;                             // band-split coefficient
-    dsp::Cached<double> squareTop, edgeStep;    // tanh of the shape's steepness; the edge smoother's step
 
     void start (double fs);
     void clear() noexcept;
@@ -35,6 +34,8 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
     double sum() const noexcept { return zl + zr + ph + us + llo + lhi + rlo + rhi; }
 
 private:
+    dsp::Cached<double> squareTop, edgeStep;    // tanh of the shape's steepness; the edge smoother's step
+
     void split (dsp::InnerBlock const& b, dsp::Ramp fd, dsp::Stereo lo0, dsp::Stereo hi0, dsp::Stereo lo1, dsp::Stereo hi1) noexcept;
 };
 
