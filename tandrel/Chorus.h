@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/Cached.h"
 #include "dsp/DelayLine.h"
+#include "dsp/EqualPower.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
 #include "dsp/SwitchFade.h"
@@ -60,8 +62,32 @@ private:
         dsp::Ramp fd, tone, dryG, wetG;
     };
 
+    // A turn of the LFO by a tap's offset, as its cosine and sine: the six sines of a block then
+    // come from one sine and cosine of the phase.
+    struct Turn
+    {
+        double c, s;
+    };
+    std::array<dsp::Cached<Turn>, 6> turn;
+    dsp::Cached<dsp::MixGains> mixGains;
+    dsp::Cached<double> toneCoeff;
+
+    static constexpr int CHUNK = 32;    // samples of taps' reads held at a time
+
     template <size_t N>
     void sing (Voices const& v) noexcept;
+
+    template <size_t N, typename Read>
+    void readTaps (dsp::Stereo* wet, int n, int w, std::array<dsp::Stereo, N>& delay, std::array<dsp::Stereo, N> const& step,
+                   std::array<double, N>& level, std::array<double, N> const& levelStep, Read read) const noexcept;
+
+    // One sample's tone coefficient and its gains on the input and on the toned taps.
+    struct Gains
+    {
+        double tone, dry, wet;
+    };
+
+    static dsp::Stereo blend (Voices const& v, int o, int n, dsp::Stereo const* wet, dsp::Stereo low) noexcept;
 };
 
 } // namespace tandrel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/Cached.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
+#include "dsp/Stereo.h"
 #include "dsp/SwitchFade.h"
 
 namespace tandrel
@@ -30,6 +32,11 @@ struct Tremolo : dsp::SwitchFade, dsp::Lfo
 
     void settle() noexcept;
     double sum() const noexcept { return zl + zr + ph + us + llo + lhi + rlo + rhi; }
+
+private:
+    dsp::Cached<double> squareTop, edgeStep;    // tanh of the shape's steepness; the edge smoother's step
+
+    void split (dsp::InnerBlock const& b, dsp::Ramp fd, dsp::Stereo lo0, dsp::Stereo hi0, dsp::Stereo lo1, dsp::Stereo hi1) noexcept;
 };
 
 } // namespace tandrel

@@ -114,6 +114,64 @@ inline Stereo rd (DelayLine const& left, DelayLine const& right, int w, Stereo d
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
+// The four-point cubic of rd through ym, y0, y1, y2 (newest first) at f, its coefficients shared
+// out so that fewer operations make them, and summed in two halves that wait on each other less.
+inline Stereo cubic (Stereo ym, Stereo y0, Stereo y1, Stereo y2, Stereo f) noexcept
+{
+    Stereo const c1 = 0.5 * (y1 - ym);
+    Stereo const v = y0 - y1;
+    Stereo const w1 = c1 + v;
+    Stereo const c3 = w1 + v + 0.5 * (y2 - y0);
+    Stereo const minusC2 = w1 + c3;
+    return (c1 * f + y0) + (c3 * f - minusC2) * (f * f);
+}
+
+using Whole = int __attribute__ ((vector_size (8)));
+
+// As rd above for delays that the caller keeps at least 1 and at most the line's size less 5
+// samples: no clamp, and the four samples of a side, side by side in memory but where the line
+// wraps, are taken without a mask each. On a whole sample the cubic gives y0.
+inline Stereo rdInside (DelayLine const& left, DelayLine const& right, int w, Stereo d) noexcept
+{
+    Whole const i = __builtin_convertvector (d, Whole);
+    Stereo const f = d - __builtin_convertvector (i, Stereo);
+
+    int const ql = (w - i[0] - 2) & left.mask, qr = (w - i[1] - 2) & right.mask;
+    if (ql <= left.mask - 3 && qr <= right.mask - 3) [[likely]]
+    {
+        float const* const pl = left.s.data() + ql;
+        float const* const pr = right.s.data() + qr;
+        return cubic (stereo (pl[3], pr[3]), stereo (pl[2], pr[2]), stereo (pl[1], pr[1]), stereo (pl[0], pr[0]), f);
+    }
+    auto const at = [&] (int k) { return stereo (left[ql + k], right[qr + k]); };
+    return cubic (at (3), at (2), at (1), at (0), f);
+}
+
+struct StereoPair
+{
+    Stereo first, second;
+};
+
+// Two samples' reads, exactly as rdInside gives them: the first at position w and delays d0, the
+// second at w + 1 and d1. While each side's two delays share a whole part (a delay moves by far
+// less than a sample per sample), that side's two windows lie one sample apart: the side's two
+// samples are then worked out together, one vector per side rather than one per sample.
+inline StereoPair rdInside (DelayLine const& left, DelayLine const& right, int w, Stereo d0, Stereo d1) noexcept
+{
+    Stereo const dl = { d0[0], d1[0] }, dr = { d0[1], d1[1] };
+    Whole const il = __builtin_convertvector (dl, Whole), ir = __builtin_convertvector (dr, Whole);
+    int const ql = (w - il[0] - 2) & left.mask, qr = (w - ir[0] - 2) & right.mask;
+    if (il[0] != il[1] || ir[0] != ir[1] || ql > left.mask - 4 || qr > right.mask - 4) [[unlikely]]
+        return { rdInside (left, right, w, d0), rdInside (left, right, w + 1, d1) };
+
+    auto const side = [] (float const* p, Stereo d, Whole i) {
+        auto const two = [p] (int k) { return stereo (p[k], p[k + 1]); };
+        return cubic (two (3), two (2), two (1), two (0), d - __builtin_convertvector (i, Stereo));
+    };
+    Stereo const yl = side (left.s.data() + ql, dl, il), yr = side (right.s.data() + qr, dr, ir);
+    return { Stereo { yl[0], yr[0] }, Stereo { yl[1], yr[1] } };
+}
+
 // A left and a right line written together at one position.
 struct LinePair
 {

@@ -148,4 +148,43 @@ TEST (Chorus, AChangeOfModeHasNoStepAtTheBlockRate)
     EXPECT_LT (blockRateRecurrence (out.R, 0, 960), 1.5);
 }
 
+// The taps' fast reads against the line's plain one: every write position of a small line (so that
+// windows cross its end), delays on and across whole samples, one side crossing while the other
+// does not. A pair of reads must be exactly two single ones, and those the plain read's cubic.
+TEST (Chorus, TheTapsFastReadsGiveThePlainReadsEverywhereOnTheLine)
+{
+    tandrel::dsp::LinePair line;
+    line.allocate (200);    // 256 samples
+    ASSERT_EQ (line.l.mask, 255);
+    auto const l = noise (256, 0.5, 3), r = noise (256, 0.5, 4);
+    for (int k = 0; k < 256; ++k)
+        line.push (l[(size_t) k], r[(size_t) k]);
+
+    using tandrel::dsp::stereo;
+    struct Case { double l0, r0, l1, r1; };
+    Case const cases[] = {
+        { 2.0, 2.0, 2.0, 2.0 },             // on whole samples
+        { 7.25, 9.5, 7.3, 9.45 },           // both inside one sample
+        { 7.99, 9.5, 8.01, 9.45 },          // the left crosses a whole sample
+        { 7.25, 10.02, 7.3, 9.98 },         // the right crosses, downwards
+        { 3.0, 250.5, 2.999, 250.0 },       // the line's ends
+    };
+    for (auto const& c : cases)
+        for (int w = 0; w < 256; ++w)
+        {
+            auto const d0 = stereo (c.l0, c.r0), d1 = stereo (c.l1, c.r1);
+            auto const pair = tandrel::dsp::rdInside (line.l, line.r, w, d0, d1);
+            auto const first = tandrel::dsp::rdInside (line.l, line.r, w, d0);
+            auto const second = tandrel::dsp::rdInside (line.l, line.r, w + 1, d1);
+            for (int side : { 0, 1 })
+            {
+                ASSERT_EQ (pair.first[side], first[side]) << c.l0 << " w " << w << " side " << side;
+                ASSERT_EQ (pair.second[side], second[side]) << c.l0 << " w " << w << " side " << side;
+            }
+            auto const plain = tandrel::dsp::rd (line.l, line.r, w, d0);
+            ASSERT_NEAR (first[0], plain[0], 1e-15) << c.l0 << " w " << w;
+            ASSERT_NEAR (first[1], plain[1], 1e-15) << c.r0 << " w " << w;
+        }
+}
+
 } // namespace
