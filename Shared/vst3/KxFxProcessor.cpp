@@ -31,7 +31,7 @@ double clean (float const* in, double* out, int n) noexcept
         SamplePair const x = cleanSamples (in[i], in[i + 1]);
         out[i] = x[0];
         out[i + 1] = x[1];
-        loudest = magnitude (x) > loudest ? magnitude (x) : loudest;
+        loudest = atLeast (magnitude (x), loudest);
     }
     double peak = std::max (loudest[0], loudest[1]);
     for (; i < n; ++i)
@@ -232,7 +232,7 @@ void Processor::render (float* L, float* R, int n, int offset)
         y = ok ? y : SamplePair {};
         workL[i] = y[0];
         workR[i] = y[1];
-        loudest = magnitude (y) > loudest ? magnitude (y) : loudest;
+        loudest = atLeast (magnitude (y), loudest);
     }
     outAcc = std::max ({ outAcc, loudest[0], loudest[1] });
 
