@@ -127,6 +127,16 @@ void Engine::reset()
     }
 }
 
+void Engine::leaveOut (std::initializer_list<int> switches) noexcept
+{
+    for (int s : switches)
+    {
+        if (s == fxp::ocOn) octaveLeftOut = true;
+        if (s == fxp::flOn) flanger.leftOut = true;
+        if (s == fxp::vbOn) vibrato.leftOut = true;
+    }
+}
+
 int Engine::latencyFor()
 {
     int const want = wantedDelay();
@@ -231,7 +241,7 @@ void Engine::run (double* L, double* R, int n)
         // The Octave's plain copy is the untouched signal only while its delay is the whole delay.
         if (octaveInCircuit())
             octave.process (b, ocLat, rotaryInCircuit() ? spareL : dryL + o, rotaryInCircuit() ? spareR : dryR + o);
-        else
+        else if (! octaveLeftOut)
             octave.fill (b);
 
         // What leaves the Octave is eased, so the lines after it hold silence between two smooth

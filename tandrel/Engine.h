@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 namespace tandrel
 {
@@ -33,6 +34,10 @@ public:
 
     // Everything back to rest: lines silent, memories zero, every effect faded out.
     void clearAll() noexcept;
+
+    // The effects whose switches (positions in the settings) a smaller edition holds off for good:
+    // their lines are no longer kept filled to come in on sound. Called before the board runs.
+    void leaveOut (std::initializer_list<int> switches) noexcept;
 
 protected:
     void start() override;
@@ -64,6 +69,7 @@ private:
     void publish() noexcept;
 
     Octave octave;
+    bool octaveLeftOut = false;     // its plain line need not be kept filled
     Phaser phaser;
     Flanger flanger;
     Chorus chorus;

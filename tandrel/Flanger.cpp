@@ -52,7 +52,8 @@ void Flanger::process (dsp::InnerBlock const& b, double targetRate) noexcept
     bool const on = b.on (fxp::flOn);
     if (skipped (on))
     {
-        line.push (b.L, b.R, b.m);     // the line stays filled, so the flanger comes in on sound
+        if (! leftOut)
+            line.push (b.L, b.R, b.m);     // the line stays filled, so the flanger comes in on sound
         return;
     }
     if (fade == 0.0)

@@ -9,14 +9,23 @@
 
 #include <KxWeb.h>   // generated from the page folder at build time
 
+namespace
+{
+
+// The board's effects the edition leaves out: their switches are held off for good.
+constexpr std::initializer_list<int> LEFT_OUT { fxp::ocOn, fxp::flOn, fxp::vbOn, fxp::roOn };
+
+} // namespace
+
 kx::Lite tandrel::liteRecipe()
 {
     kx::Lite recipe;
     for (auto const& param : fxp::list())
         recipe.fixed.push_back (param.defaultValue);
 
-    for (int off : { fxp::ocOn, fxp::flOn, fxp::vbOn, fxp::roOn, fxp::sync })
+    for (int off : LEFT_OUT)
         recipe.hold (off, 0.0f);
+    recipe.hold (fxp::sync, 0.0f);
 
     recipe.link (0, fxp::chOn);
     recipe.link (1, fxp::chMix);
@@ -35,7 +44,9 @@ namespace
 // The edition's engine: the board driven through the recipe.
 std::unique_ptr<kx::Engine> makeLiteEngine()
 {
-    return std::make_unique<kx::LiteEngine> (tandrel::liteRecipe(), std::make_unique<tandrel::Engine>());
+    auto board = std::make_unique<tandrel::Engine>();
+    board->leaveOut (LEFT_OUT);
+    return std::make_unique<kx::LiteEngine> (tandrel::liteRecipe(), std::move (board));
 }
 
 } // namespace

@@ -35,7 +35,8 @@ void Vibrato::process (dsp::InnerBlock const& b, double targetRate) noexcept
     bool const on = b.on (fxp::vbOn);
     if (skipped (on))
     {
-        line.push (b.L, b.R, b.m);
+        if (! leftOut)
+            line.push (b.L, b.R, b.m);
         return;
     }
     if (fade == 0.0)

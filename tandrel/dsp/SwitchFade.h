@@ -14,6 +14,7 @@ struct SwitchFade
 {
     double fade = 0.0;
     bool primed = false;
+    bool leftOut = false;   // never switched on where this board runs: nothing to keep ready
 
     // Off and faded out: the effect is not run at all.
     bool skipped (bool on) const noexcept { return ! on && fade <= 0.0; }
