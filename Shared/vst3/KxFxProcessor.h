@@ -26,7 +26,8 @@ inline void flush (std::array<double, N>& a) noexcept
     for (auto& v : a)
     {
         double const m = std::abs (v);   // NaN fails both comparisons
-        v = (m >= sampleDust) & (m <= std::numeric_limits<double>::max()) ? v : 0.0;
+        bool const kept = (m >= sampleDust) & (m <= std::numeric_limits<double>::max());
+        v = kept ? v : 0.0;
     }
 }
 
