@@ -855,7 +855,9 @@ function lumenorTandrelWorklet(B, M) {
       let lastL = this.lastL, lastR = this.lastR;
 
       if (groups === 1) {
-        // Four stages alone, the usual case: the chains' memories kept in registers.
+        // Four stages alone, the usual case: the chains' memories kept in registers. Unrolled, the
+        // chain's output is a^4 v + (((z0 a + z1) a + z2) a + z3): worked out that way first, the
+        // feedback waits for two operations on v rather than four stages of them.
         let w0 = wcur[0];
         const dw0 = wstep[0];
         let l0 = zl[0], l1 = zl[1], l2 = zl[2], l3 = zl[3], r0 = zr[0], r1 = zr[1], r2 = zr[2], r3 = zr[3];
@@ -864,16 +866,19 @@ function lumenorTandrelWorklet(B, M) {
           const xl = L[o + i], xr = R[o + i];
           const vl = lim(k * xl + g * lastL);
           const vr = lim(k * xr + g * lastR);
+          const al2 = al * al, ar2 = ar * ar;
+          const yl4 = al2 * al2 * vl + (((l0 * al + l1) * al + l2) * al + l3);
+          const yr4 = ar2 * ar2 * vr + (((r0 * ar + r1) * ar + r2) * ar + r3);
           let yl = al * vl + l0; l0 = vl - al * yl;
           let t = yl; yl = al * t + l1; l1 = t - al * yl;
           t = yl; yl = al * t + l2; l2 = t - al * yl;
-          t = yl; yl = al * t + l3; l3 = t - al * yl;
+          l3 = yl - al * yl4;
           let yr = ar * vr + r0; r0 = vr - ar * yr;
           t = yr; yr = ar * t + r1; r1 = t - ar * yr;
           t = yr; yr = ar * t + r2; r2 = t - ar * yr;
-          t = yr; yr = ar * t + r3; r3 = t - ar * yr;
-          lastL = 0 + w0 * yl;
-          lastR = 0 + w0 * yr;
+          r3 = yr - ar * yr4;
+          lastL = 0 + w0 * yl4;
+          lastR = 0 + w0 * yr4;
           L[o + i] = xl + f * (dg * vl + wg * lastL - xl);
           R[o + i] = xr + f * (dg * vr + wg * lastR - xr);
         }
