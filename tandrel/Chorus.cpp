@@ -219,9 +219,9 @@ void Chorus::readTaps (dsp::Stereo* wet, int n, int w, std::array<dsp::Stereo, N
 dsp::Stereo Chorus::blend (Voices const& v, int o, int n, dsp::Stereo const* wet, dsp::Stereo low) noexcept
 {
     auto const& b = v.b;
-    auto const gainsAt = [&v] (double t) {
-        double const f = v.fd.v + t * v.fd.dv;
-        return Gains { v.tone.v + t * v.tone.dv, 1.0 + f * (v.dryG.v + t * v.dryG.dv - 1.0), f * (v.wetG.v + t * v.wetG.dv) };
+    auto const gainsAt = [&v] (int i) {
+        double const f = v.fd.at (i);
+        return Gains { v.tone.at (i), 1.0 + f * (v.dryG.at (i) - 1.0), f * v.wetG.at (i) };
     };
     auto const out = [&b, o] (int i, Gains const& g, dsp::Stereo lo) {
         dsp::Stereo const y = g.dry * dsp::stereo (b.L[o + i], b.R[o + i]) + g.wet * lo;
@@ -234,7 +234,7 @@ dsp::Stereo Chorus::blend (Voices const& v, int o, int n, dsp::Stereo const* wet
     // then takes two samples a step, so that the memory waits on one multiply and add per pair.
     if (v.fd.dv == 0.0 && v.tone.dv == 0.0 && v.dryG.dv == 0.0 && v.wetG.dv == 0.0)
     {
-        Gains const g = gainsAt (0.0);
+        Gains const g = gainsAt (0);   // every sample's, as nothing moves
         double const keep = 1.0 - g.tone, keep2 = keep * keep;
         for (; i + 1 < n; i += 2)
         {
@@ -247,7 +247,7 @@ dsp::Stereo Chorus::blend (Voices const& v, int o, int n, dsp::Stereo const* wet
     }
     for (; i < n; ++i)
     {
-        Gains const g = gainsAt (o + i + 1);
+        Gains const g = gainsAt (o + i);
         low += g.tone * (wet[i] - low);
         out (i, g, low);
     }

@@ -39,6 +39,7 @@ struct Phaser : dsp::SwitchFade, dsp::Lfo
     // all-pass chain holds the sound longest.
     static double ringSeconds (float const* p) noexcept;
 
+private:
     // One inner block's curves: the switch fade, the loop's feedback and input scale, the mix and
     // the all-pass coefficients, each moving in a straight line across the block.
     struct Sweep
@@ -48,7 +49,6 @@ struct Phaser : dsp::SwitchFade, dsp::Lfo
         dsp::StereoRamp coef;
     };
 
-private:
     template <size_t S>
     void run (Sweep const& s) noexcept;
     void blend (Sweep const& s, std::array<double, 4> const& wt0, size_t groups) noexcept;
