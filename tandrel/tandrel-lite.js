@@ -46,6 +46,7 @@
   var CALM_FPS = 3;            // only the breeze, the twinkle and the slow turn of the petals move: 3 px a second at most
   var SLOW_FPS = 15;           // the small flowers and the grass: a pixel a frame at most, however loud
   var GRASS_TOP = 28;          // how far above the meadow's edge a blade can reach, CSS pixels
+  var HALO = 96;               // the radius of a flower's halo, CSS pixels
 
   function pct(x) { return Math.round(x) + ' %'; }
 
@@ -199,6 +200,7 @@
     this.front = { canvas: null, key: '' };    // the earth and the names
     this.slowAt = null;                        // the moment the meadow and the grass were drawn for, s
     this.drawnAt = null;
+    this.drawnKey = null;                      // what the last whole frame was drawn for
     this.busy = true;
     this.fonts = 0;   // counts the page's font loads: the names are drawn again in the new face
     this.resize();
@@ -230,6 +232,7 @@
     this.dpr = Math.min(MAX_DPR, (root.devicePixelRatio || 1) * z);
     this.canvas.width = Math.round(W * this.dpr);
     this.canvas.height = Math.round(H * this.dpr);
+    this.drawnKey = null;   // the canvas is empty again
     if (!this.geo || this.W !== W || this.H !== H) this.geo = build(W, H);
     this.W = W; this.H = H;
   };
@@ -334,12 +337,22 @@
     return c;
   };
 
-  /* Lays a layer on ctx from top (CSS pixels) down, the layer being empty above. */
-  Scene.prototype.lay = function (ctx, c, top) {
-    var y = clamp(Math.floor((top || 0) * this.dpr), 0, c.height - 1);
+  /* Lays a layer on ctx from top (CSS pixels) down, the layer being empty above; only inside box
+     (CSS pixels) when one is given: the page paints again all that a drawing covers, clipped or not. */
+  Scene.prototype.lay = function (ctx, c, top, box) {
+    var d = this.dpr, x0 = 0, x1 = c.width, y1 = c.height;
+    var y0 = clamp(Math.floor((top || 0) * d), 0, c.height - 1);
+    if (box) {
+      x0 = clamp(Math.floor(box.x * d), 0, c.width);
+      x1 = clamp(Math.ceil((box.x + box.w) * d), x0, c.width);
+      y0 = Math.max(y0, clamp(Math.floor(box.y * d), 0, c.height));
+      y1 = clamp(Math.ceil((box.y + box.h) * d), 0, c.height);
+    }
+    if (x1 <= x0 || y1 <= y0) return;
+    ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(c, 0, y, c.width, c.height - y, 0, y, c.width, c.height - y);
-    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+    ctx.drawImage(c, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+    ctx.restore();
   };
 
   /* The sky, the low sun, the hills and the timber ring: warmer with more of the effect and
@@ -472,8 +485,6 @@
     live.inPk = live.outPk = 0;
     var L = playing ? clamp(Math.sqrt(live.lev), 0, 1) : 0;
 
-    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
-
     var k = (0.35 + 0.65 * mix) * (1 - 0.5 * byp);
     // The meadow and the grass are drawn again only when a switch changes or SLOW_FPS allows, each
     // time for this frame's own moment, and laid on the faster frames between.
@@ -481,28 +492,65 @@
     var slowAt = this.slowAt, self = this;
     var lit = {};
     FLOWERS.forEach(function (f) { lit[f.k] = v[f.on] && !byp ? 1 : 0.35; });
-    var back = this.cached(this.back, String(k), function (lc) { paintBack(lc, g, W, H, k); });
-    this.lay(ctx, this.cached(this.meadow, [slowAt, k, lit.ch, lit.ph, lit.tr].join(), function (lc) {
-      self.lay(lc, back);
-      paintDots(lc, g, lit, L, slowAt);
-    }));
 
-    // The three flowers: light pools and stems first, then the heads over them.
+    // Where the three flowers are this frame: their openness eases towards the controls, and a
+    // flower whose effect sounds sways with its modulation.
     var heads = FLOWERS.map(function (f) {
       var on = !!v[f.on], amount = v[f.amt] / 100;
       var gap = (on ? 0.12 + 0.88 * amount : 0) * (1 - 0.6 * byp) - anim[f.k];
       anim[f.k] += gap * ease;
-      if (Math.abs(gap) > 0.002) easing = true;
+      var moving = Math.abs(gap) > 0.002;
+      if (moving) easing = true;
       var o = anim[f.k];
       var alive = playing && on && !byp;
       var ph = live[f.k + 'Ph'] + (alive ? RATE[f.k] * (now - seen[f.k]) / 1000 : 0);
       var x0 = f.share * W;
       var breeze = 2.2 * Math.sin(0.7 * t + 9 * f.share) + 0.8 * Math.sin(1.9 * t + 4 * f.share);
       var swing = alive ? Math.sin(TAU * ph) * (f.k === 'tr' ? 2 : 4 + 12 * o) : 0;
-      var hx = x0 + breeze + swing;
-      var hy = 0.38 * H + 28 * (1 - o) - (f.k === 'ph' ? 6 : 0);
+      return {
+        f: f, on: on, amount: amount, o: o, alive: alive, quick: alive || moving, ph: ph, x0: x0,
+        hx: x0 + breeze + swing,
+        hy: 0.38 * H + 28 * (1 - o) - (f.k === 'ph' ? 6 : 0)
+      };
+    });
+    var on = heads.map(function (h) { return h.on; });
 
-      var glow = (0.1 + 0.55 * L) * o * mix;
+    // A whole frame when anything but the quick flowers changed since the last one; else only the
+    // box round the quick flowers: the page then paints again just that much of the scene. The
+    // still flowers (off, silent or bypassed) keep the place of the last whole frame, at most 1 / SLOW_FPS
+    // old, the breeze having moved them by a fraction of a pixel since.
+    var quick = heads.filter(function (h) { return h.quick; });
+    var key = [slowAt, k, lit.ch, lit.ph, lit.tr, on, byp, this.fonts, this.canvas.width, this.canvas.height,
+               quick.map(function (h) { return h.f.k; })].join();
+    var box = null;
+    if (key === this.drawnKey) {
+      if (!quick.length) return this.settle(playing, easing);
+      box = quick.map(function (h) { return self.reach(h); }).reduce(function (a, b) {
+        var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
+        return { x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
+      });
+      heads = heads.filter(function (h) { return overlap(self.reach(h), box); });
+    }
+    this.drawnKey = key;
+
+    ctx.save();
+    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+    if (box) {
+      ctx.beginPath();
+      ctx.rect(box.x, box.y, box.w, box.h);
+      ctx.clip();
+    }
+
+    var back = this.cached(this.back, String(k), function (lc) { paintBack(lc, g, W, H, k); });
+    this.lay(ctx, this.cached(this.meadow, [slowAt, k, lit.ch, lit.ph, lit.tr].join(), function (lc) {
+      self.lay(lc, back);
+      paintDots(lc, g, lit, L, slowAt);
+    }), 0, box);
+
+    // The three flowers: light pools and stems first, then the heads over them.
+    heads.forEach(function (h) {
+      var f = h.f, x0 = h.x0;
+      var glow = (0.1 + 0.55 * L) * h.o * mix;
       if (glow > 0.01) {
         var pool = ctx.createRadialGradient(x0, ground - 4, 0, x0, ground - 4, 70);
         pool.addColorStop(0, rgba(f.c, 0.32 * glow));
@@ -510,27 +558,44 @@
         ctx.fillStyle = pool;
         ctx.fillRect(x0 - 72, ground - 40, 144, 44);
       }
-      stem(ctx, x0, ground + 1, hx, hy + 6, 1.2 * (hx - x0));
-      return { f: f, on: on, amount: amount, o: o, alive: alive, ph: ph, x0: x0, hx: hx, hy: hy };
+      stem(ctx, x0, ground + 1, h.hx, h.hy + 6, 1.2 * (h.hx - x0));
     });
 
     heads.forEach(function (h) { self.head(h, L, mix, t); });
 
     var sway = 1.2 + 5 * L;
-    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP);
-
-    var on = heads.map(function (h) { return h.on; });
-    this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground);
+    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP, box);
+    this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground, box);
 
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';
-      ctx.fillRect(0, 0, W, H);
+      if (box) ctx.fillRect(box.x, box.y, box.w, box.h);
+      else ctx.fillRect(0, 0, W, H);
     }
+    ctx.restore();
 
+    this.settle(playing, easing);
+  };
+
+  /* What the meters are to show after this frame, and whether the next frame comes soon. */
+  Scene.prototype.settle = function (playing, easing) {
+    var live = this.live;
     this.due.inp = playing ? meterPos(live.inLev) : 0;
     this.due.out = playing ? meterPos(live.lev) : 0;
     this.busy = playing || easing;
   };
+
+  /* The box, in CSS pixels, that a flower stays inside whatever its sway and openness: its halo
+     round the swinging head, its stem and leaves, its light pool, down to the scene's foot. */
+  Scene.prototype.reach = function (h) {
+    var R = HALO + 19 + 2;   // the breeze 3 px and the widest swing 16 px each way, and the edge's blur
+    var x = Math.max(0, Math.floor(h.x0 - R)), y = Math.max(0, Math.floor(0.38 * this.H - 6 - HALO - 2));
+    return { x: x, y: y, w: Math.min(this.W, Math.ceil(h.x0 + R)) - x, h: this.H - y };
+  };
+
+  function overlap(a, b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
 
   /* Moves a meter only when it would show a difference: each move restyles the page. */
   Scene.prototype.meter = function (which, x) {
@@ -561,10 +626,10 @@
 
     var glow = (0.12 + 0.7 * L) * o * (0.5 + 0.5 * mix);
     if (glow > 0.01) {
-      var halo = ctx.createRadialGradient(hx, hy, 0, hx, hy, 96);
+      var halo = ctx.createRadialGradient(hx, hy, 0, hx, hy, HALO);
       halo.addColorStop(0, rgba(f.c, 0.30 * glow));
       halo.addColorStop(1, rgba(f.c, 0));
-      disc(ctx, hx, hy, 96, halo);
+      disc(ctx, hx, hy, HALO, halo);
     }
 
     if (o < 0.08) {

@@ -103,3 +103,43 @@ test('the scene at fixed moments looks as it did', async () => {
     await page.context().close();
   }
 });
+
+test('between whole frames only the swaying flower is drawn again, and nothing of it is left behind', async () => {
+  const page = await h.openPage(browser, server, { hosted: true, viewport: { width: 900, height: 560 } });
+  await page.evaluate(() => window.__kxRecord({ p: {} }));
+  const r = await page.evaluate(async () => {
+    window.requestAnimationFrame = () => 0;
+    await new Promise((r) => setTimeout(r, 100));
+    await document.fonts.ready;
+    const s = TandrelLite.scene, canvas = document.getElementById('scene'), ctx = canvas.getContext('2d');
+    const p = { chOn: true, chMix: 80, phOn: false, phMix: 50, trOn: false, trDepth: 60, mix: 100, bypass: false };
+    const lay = ctx.drawImage;
+    let widths = [];
+    ctx.drawImage = function (...a) { widths.push(a.length === 9 ? a[7] : canvas.width); return lay.apply(this, a); };
+    // 40 frames a second while the chorus swings wide: the meadow's moment moves every third one.
+    let at = 0;
+    for (let i = 0; i < 12; i++) {
+      at = 5000 + 25 * i;
+      widths = [];
+      TandrelLite.now = () => at;
+      window.__kxRecord({ p, x: { live: true, act: 1, chPh: 0.09 * i, chSw: 5, phPh: 0, phL: 700, trPh: 0, trL: 1, inPk: 0.5, outPk: 0.5 } });
+      s.draw(at);
+    }
+    const between = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    const laid = Math.max(...widths);
+    s.resize();   // an empty canvas: the next frame is whole
+    s.draw(at);
+    const whole = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    let off = 0;
+    for (let i = 0; i < whole.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 4; c++) worst = Math.max(worst, Math.abs(whole[i + c] - between[i + c]));
+      if (worst > 3) off++;
+    }
+    return { laid, width: canvas.width, off: off / (whole.length / 4) };
+  });
+  assert.ok(r.laid < r.width / 2, `the last frame laid ${r.laid} of ${r.width} pixels' width`);
+  assert.ok(r.off < 0.001, `${(100 * r.off).toFixed(3)} % of pixels differ from a whole frame`);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
