@@ -285,7 +285,15 @@ void ShellProcessor::delayUntouched (juce::AudioBuffer<float> const& buffer, int
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
+            // Two samples a step, each cleaned exactly as alone.
+            int i = 0;
+            for (; i + 1 < numSamples; i += 2)
+            {
+                SamplePair const two = cleanSamples (in[i], in[i + 1]);
+                out[i] = (float) two[0];
+                out[i + 1] = (float) two[1];
+            }
+            for (; i < numSamples; ++i)
                 out[i] = untouchedSample (in[i]);
         }
     }
