@@ -21,12 +21,24 @@ namespace
 // them. Left to themselves, they would end only once they noticed their connection gone, which
 // can take seconds.
 volatile sig_atomic_t leadsOwnGroup = 0;
+pid_t volatile parentGroup = 0;   // the group the child was born in, its parent's
 
 // Ends the child and the web engine's processes with it. Signal-safe.
+//
+// The child must end by exiting, not by the group's kill: the framework, having sent SIGTERM to a
+// child that lingered after "quit", waits for an exit and takes a death by signal for a child still
+// to end, asking again for ever; the application then never finished quitting. So the child first
+// goes back to its parent's group and kills its own group from there. With the parent gone that
+// group may be gone too; nobody then waits for the exit, and the child falls with its group.
 extern "C" void endWithEngine (int)
 {
     if (leadsOwnGroup != 0)
-        kill (0, SIGKILL);
+    {
+        if (setpgid (0, parentGroup) == 0)
+            kill (-getpid(), SIGKILL);
+        else
+            kill (0, SIGKILL);
+    }
 
     _exit (0);
 }
@@ -52,6 +64,7 @@ void endWhenPipeCloses (int commands)
 
 void endWithParent (int commands)
 {
+    parentGroup = getpgrp();
     leadsOwnGroup = setpgid (0, 0) == 0 ? 1 : 0;
     signal (SIGTTOU, SIG_IGN);   // a background group to the terminal: writing there must not stop it
 

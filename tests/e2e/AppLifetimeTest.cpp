@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -259,4 +260,48 @@ TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
 
         close (answers[0]);
     }
+}
+
+// The framework's last word to a child that lingers after "quit" is SIGTERM, after which it waits
+// for the child to exit: a death by signal it takes for a child still to end, and it asks again for
+// ever, so that the application never finishes quitting. The child must end by exiting.
+TEST (WebViewChild, EndsByExitingWhenTheFrameworkSendsSigterm)
+{
+    int commands[2], answers[2];
+    ASSERT_EQ (pipe (commands), 0);
+    ASSERT_EQ (pipe (answers), 0);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    posix_spawn_file_actions_addclose (&files, commands[1]);
+    posix_spawn_file_actions_addclose (&files, answers[0]);
+
+    std::string path (KX_APP_PATH), flag ("--juce-gtkwebkitfork-child");
+    auto in = std::to_string (commands[0]), out = std::to_string (answers[1]);
+    char* argv[] { path.data(), flag.data(), in.data(), out.data(), nullptr };
+    pid_t child = -1;
+    ASSERT_EQ (posix_spawn (&child, path.c_str(), &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy (&files);
+    close (commands[0]);
+    close (answers[1]);
+
+    // The framework asks a child that is running, one that has taken the signal as its own.
+    auto const catchesSigterm = [child]
+    {
+        std::ifstream status ("/proc/" + std::to_string (child) + "/status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("SigCgt:", 0) == 0)
+                return ((std::stoull (line.substr (7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        return false;
+    };
+    ASSERT_TRUE (waitUntil (catchesSigterm, faceLimitMs));
+    ASSERT_EQ (kill (child, SIGTERM), 0);
+
+    int status = 0;
+    ASSERT_TRUE (waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }, endLimitMs));
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << "status " << status << (WIFSIGNALED (status) ? ", killed by signal " + std::to_string (WTERMSIG (status)) : "");
+
+    close (commands[1]);
+    close (answers[0]);
 }
