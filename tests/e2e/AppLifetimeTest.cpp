@@ -109,6 +109,43 @@ juce::String describe (std::vector<e2e::Process> const& processes)
     return names.joinIntoString (", ");
 }
 
+// The web view's child on its own, as the application starts it: the application's end of its
+// command pipe (to close, or to keep open) and of its answer pipe come back with it.
+struct StartedChild
+{
+    pid_t pid = -1;
+    int commands = -1, answers = -1;
+};
+
+StartedChild startWebViewChild()
+{
+    int commands[2], answers[2];
+    if (pipe (commands) != 0)
+        return {};
+    if (pipe (answers) != 0)
+    {
+        close (commands[0]);
+        close (commands[1]);
+        return {};
+    }
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    posix_spawn_file_actions_addclose (&files, commands[1]);
+    posix_spawn_file_actions_addclose (&files, answers[0]);
+
+    std::string path (KX_APP_PATH), flag ("--juce-gtkwebkitfork-child");
+    auto in = std::to_string (commands[0]), out = std::to_string (answers[1]);
+    char* argv[] { path.data(), flag.data(), in.data(), out.data(), nullptr };
+    StartedChild child { -1, commands[1], answers[0] };
+    if (posix_spawn (&child.pid, path.c_str(), &files, nullptr, argv, environ) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy (&files);
+    close (commands[0]);
+    close (answers[1]);
+    return child;
+}
+
 } // namespace
 
 // The application is stopped while its face is open; within the limit it has ended and so has
@@ -222,23 +259,9 @@ TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
     {
         SCOPED_TRACE (waitMs == 0 ? "closed before it ran" : "closed while it waited");
 
-        int commands[2], answers[2];
-        ASSERT_EQ (pipe (commands), 0);
-        ASSERT_EQ (pipe (answers), 0);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init (&files);
-        posix_spawn_file_actions_addclose (&files, commands[1]);
-        posix_spawn_file_actions_addclose (&files, answers[0]);
-
-        std::string path (KX_APP_PATH), flag ("--juce-gtkwebkitfork-child");
-        auto in = std::to_string (commands[0]), out = std::to_string (answers[1]);
-        char* argv[] { path.data(), flag.data(), in.data(), out.data(), nullptr };
-        pid_t child = -1;
-        ASSERT_EQ (posix_spawn (&child, path.c_str(), &files, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy (&files);
-        close (commands[0]);
-        close (answers[1]);
+        auto const started = startWebViewChild();
+        ASSERT_GT (started.pid, 0);
+        pid_t const child = started.pid;
 
         int status = 0;
 
@@ -248,7 +271,7 @@ TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
             EXPECT_EQ (waitpid (child, &status, WNOHANG), 0) << "it ended before the pipe closed";
         }
 
-        close (commands[1]);
+        close (started.commands);
         auto const ended = waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }, endLimitMs);
         EXPECT_TRUE (ended);
 
@@ -258,7 +281,7 @@ TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
             waitpid (child, &status, 0);
         }
 
-        close (answers[0]);
+        close (started.answers);
     }
 }
 
@@ -267,23 +290,9 @@ TEST (WebViewChild, EndsWhenItsCommandPipeCloses)
 // ever, so that the application never finishes quitting. The child must end by exiting.
 TEST (WebViewChild, EndsByExitingWhenTheFrameworkSendsSigterm)
 {
-    int commands[2], answers[2];
-    ASSERT_EQ (pipe (commands), 0);
-    ASSERT_EQ (pipe (answers), 0);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init (&files);
-    posix_spawn_file_actions_addclose (&files, commands[1]);
-    posix_spawn_file_actions_addclose (&files, answers[0]);
-
-    std::string path (KX_APP_PATH), flag ("--juce-gtkwebkitfork-child");
-    auto in = std::to_string (commands[0]), out = std::to_string (answers[1]);
-    char* argv[] { path.data(), flag.data(), in.data(), out.data(), nullptr };
-    pid_t child = -1;
-    ASSERT_EQ (posix_spawn (&child, path.c_str(), &files, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy (&files);
-    close (commands[0]);
-    close (answers[1]);
+    auto const started = startWebViewChild();
+    ASSERT_GT (started.pid, 0);
+    pid_t const child = started.pid;
 
     // The framework asks a child that is running, one that has taken the signal as its own.
     auto const catchesSigterm = [child]
@@ -302,6 +311,6 @@ TEST (WebViewChild, EndsByExitingWhenTheFrameworkSendsSigterm)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
         << "status " << status << (WIFSIGNALED (status) ? ", killed by signal " + std::to_string (WTERMSIG (status)) : "");
 
-    close (commands[1]);
-    close (answers[0]);
+    close (started.commands);
+    close (started.answers);
 }
