@@ -303,13 +303,23 @@ TEST (WebViewChild, EndsByExitingWhenTheFrameworkSendsSigterm)
                 return ((std::stoull (line.substr (7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
         return false;
     };
-    ASSERT_TRUE (waitUntil (catchesSigterm, faceLimitMs));
-    ASSERT_EQ (kill (child, SIGTERM), 0);
+    EXPECT_TRUE (waitUntil (catchesSigterm, faceLimitMs));
+    EXPECT_EQ (kill (child, SIGTERM), 0);
 
     int status = 0;
-    ASSERT_TRUE (waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }, endLimitMs));
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        << "status " << status << (WIFSIGNALED (status) ? ", killed by signal " + std::to_string (WTERMSIG (status)) : "");
+    auto const ended = waitUntil ([&] { return waitpid (child, &status, WNOHANG) == child; }, endLimitMs);
+    EXPECT_TRUE (ended);
+
+    if (ended)
+    {
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+            << "status " << status << (WIFSIGNALED (status) ? ", killed by signal " + std::to_string (WTERMSIG (status)) : "");
+    }
+    else
+    {
+        kill (child, SIGKILL);   // no child is left behind by a failing run
+        waitpid (child, &status, 0);
+    }
 
     close (started.commands);
     close (started.answers);
