@@ -141,9 +141,12 @@ function lumenorTandrelMath() {
   }
 
   // The safety inside a feedback loop: untouched up to twice full scale, never past three times.
+  // Its tanh from one exponential, the same arithmetic as the native engine's.
   function lim(x) {
     const m = Math.abs(x);
-    return m <= 2 ? x : (x < 0 ? -1 : 1) * (2 + Math.tanh(m - 2));
+    if (m <= 2) return x;
+    const t = Math.exp(-2 * (m - 2));
+    return (x < 0 ? -1 : 1) * (2 + (1 - t) / (1 + t));
   }
 
   // An effect's own MIX on an equal-power law.

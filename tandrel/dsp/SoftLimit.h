@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Saturate.h"
+
 #include <cmath>
 
 namespace tandrel::dsp
@@ -11,7 +13,7 @@ namespace tandrel::dsp
 inline double lim (double x) noexcept
 {
     double const m = std::abs (x);
-    return m <= 2.0 ? x : std::copysign (2.0 + std::tanh (m - 2.0), x);
+    return m <= 2.0 ? x : std::copysign (2.0 + saturate (m - 2.0), x);
 }
 
 } // namespace tandrel::dsp
