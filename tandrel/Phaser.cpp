@@ -123,7 +123,8 @@ void Phaser::process (dsp::InnerBlock const& b, double targetRate) noexcept
     size_t const chosen = (size_t) b.choice (fxp::phStages, 3);
     double const cenT = b.at (fxp::phCentre), depT = b.at (fxp::phDepth);
     double const fbT = b.at (fxp::phFeedback) / 100.0;
-    auto const mix = dsp::equalPower (b.at (fxp::phMix));
+    double const mixT = b.at (fxp::phMix);
+    auto const mix = mixGains (mixT, 0.0, [mixT] { return dsp::equalPower (mixT); });
 
     if (! primed)
     {

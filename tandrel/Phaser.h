@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Cached.h"
+#include "dsp/EqualPower.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
 #include "dsp/Stereo.h"
@@ -40,6 +42,8 @@ struct Phaser : dsp::SwitchFade, dsp::Lfo
     static double ringSeconds (float const* p) noexcept;
 
 private:
+    dsp::Cached<dsp::MixGains> mixGains;
+
     // One inner block's curves: the switch fade, the loop's feedback and input scale, the mix and
     // the all-pass coefficients, each moving in a straight line across the block.
     struct Sweep
