@@ -65,7 +65,8 @@ void Flanger::process (dsp::InnerBlock const& b, double targetRate) noexcept
 
     double const manT = b.at (fxp::flManual), depT = b.at (fxp::flDepth);
     double const fbT = b.at (fxp::flFeedback) / 100.0;
-    auto const mix = dsp::equalPower (b.at (fxp::flMix));
+    double const mixT = b.at (fxp::flMix);
+    auto const mix = mixGains (mixT, 0.0, [mixT] { return dsp::equalPower (mixT); });
 
     if (! primed)
     {
@@ -100,33 +101,35 @@ void Flanger::process (dsp::InnerBlock const& b, double targetRate) noexcept
     fb = glide (fb, fbT, b.kc, 1e-5);
     dry = glide (dry, mix.dry, b.kc, 1e-5);
     wet = glide (wet, mix.wet, b.kc, 1e-5);
-    dsp::Ramp delayL (dL, dL1, b.m), delayR (dR, dR1, b.m), loop (fb0, fb, b.m),
+    dsp::Ramp loop (fb0, fb, b.m),
               scale (inputScale (fb0), inputScale (fb), b.m), dryG (dry0, dry, b.m), wetG (wet0, wet, b.m);
 
+    // Both sides at once, each the same arithmetic as alone.
+    dsp::StereoRamp delays (dsp::stereo (dL, dR), dsp::stereo (dL1, dR1), b.m);
+    dsp::Stereo lp = dsp::stereo (lpL, lpR);
     for (int i = 0; i < b.m; ++i)
     {
-        double const dl = delayL.next(), dr = delayR.next(), f = fd.next(), g = loop.next(), k = scale.next(),
-                     dg = dryG.next(), wg = wetG.next();
-        double const xl = b.L[i], xr = b.R[i];
+        double const f = fd.next(), g = loop.next(), k = scale.next(), dg = dryG.next(), wg = wetG.next();
+        dsp::Stereo const d = delays.next(), x = dsp::stereo (b.L[i], b.R[i]);
         line.w = (line.w + 1) & line.l.mask;
         int const w = line.w;
 
         // Read before the slot at w is written.
-        dsp::Stereo const y = dsp::rd (line.l, line.r, w, dsp::stereo (dl, dr));
-        double const yl = y[0], yr = y[1];
-        lpL += damp * (yl - lpL);
-        lpR += damp * (yr - lpR);
+        dsp::Stereo const y = dsp::rd (line.l, line.r, w, d);
+        lp += damp * (y - lp);
 
         // The scale and the feedback come in with the fade, so the line never holds a step.
         double const gain = 1.0 + f * (k - 1.0);
-        double const vl = dsp::lim (xl * gain + f * g * lpL);
-        double const vr = dsp::lim (xr * gain + f * g * lpR);
-        line.l[w] = (float) vl;
-        line.r[w] = (float) vr;
+        dsp::Stereo const v = dsp::lim (x * gain + (f * g) * lp);
+        line.l[w] = (float) v[0];
+        line.r[w] = (float) v[1];
 
-        b.L[i] = xl + f * (dg * vl + wg * yl - xl);
-        b.R[i] = xr + f * (dg * vr + wg * yr - xr);
+        dsp::Stereo const out = x + f * (dg * v + wg * y - x);
+        b.L[i] = out[0];
+        b.R[i] = out[1];
     }
+    lpL = lp[0];
+    lpR = lp[1];
 
     dL = dL1;
     dR = dR1;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/Cached.h"
 #include "dsp/DelayLine.h"
+#include "dsp/EqualPower.h"
 #include "dsp/InnerBlock.h"
 #include "dsp/Lfo.h"
 #include "dsp/SwitchFade.h"
@@ -33,6 +35,9 @@ struct Flanger : dsp::SwitchFade, dsp::Lfo
 
     // How long the loop rings with these settings: at the longest delay of the sweep.
     static double ringSeconds (float const* p) noexcept;
+
+private:
+    dsp::Cached<dsp::MixGains> mixGains;
 };
 
 } // namespace tandrel

@@ -19,6 +19,7 @@ namespace
 {
 
 using dsp::glide;
+using dsp::lim;
 using std::numbers::pi;
 
 constexpr std::array<size_t, 4> STAGES { 4, 6, 8, 12 };   // the stage counts of the four options
@@ -45,14 +46,6 @@ dsp::Stereo chain (std::array<dsp::Stereo, 12>& z, dsp::Stereo a, dsp::Stereo x,
         acc += wt[g] * t;
     }
     return acc;
-}
-
-// The loop's safety on both sides: nearly always both are well inside it.
-dsp::Stereo lim (dsp::Stereo v) noexcept
-{
-    if (std::abs (v[0]) <= 2.0 && std::abs (v[1]) <= 2.0)
-        return v;
-    return dsp::stereo (dsp::lim (v[0]), dsp::lim (v[1]));
 }
 
 // The all-pass coefficient that puts a stage's 90-degree point at fc (kept below 0.45 fs).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Saturate.h"
+#include "Stereo.h"
 
 #include <cmath>
 
@@ -14,6 +15,14 @@ inline double lim (double x) noexcept
 {
     double const m = std::abs (x);
     return m <= 2.0 ? x : std::copysign (2.0 + saturate (m - 2.0), x);
+}
+
+// The same on both sides of a loop: nearly always both are well inside it.
+inline Stereo lim (Stereo v) noexcept
+{
+    if (std::abs (v[0]) <= 2.0 && std::abs (v[1]) <= 2.0)
+        return v;
+    return stereo (lim (v[0]), lim (v[1]));
 }
 
 } // namespace tandrel::dsp
