@@ -217,43 +217,46 @@ void Rotary::process (dsp::InnerBlock const& b, bool in) noexcept
     kd = glide (kd0, kdT, b.kc, 1e-5);
     drive (b, { kd0, kd, b.m }, { std::pow (kd0, -0.55), std::pow (kd, -0.55), b.m });
 
-    std::array<double, 4> d = dl, g = gn, dd {}, dg {};
-    std::array<double, 2> a = at, da {};
-    for (size_t j = 0; j < 4; ++j)
-    {
-        dd[j] = (dlT[j] - dl[j]) / b.m;
-        dg[j] = (gnT[j] - gn[j]) / b.m;
-    }
-    for (size_t j = 0; j < 2; ++j)
-        da[j] = (atT[j] - at[j]) / b.m;
+    // Left and right together: the horn's two readings, the drum's two, each pair in one vector.
+    auto const pair = [] (std::array<double, 4> const& v, size_t j) { return dsp::stereo (v[j], v[j + 1]); };
+    auto const sides = [] (dsp::BiquadMemory const& l, dsp::BiquadMemory const& r) {
+        return dsp::StereoBiquadMemory { dsp::stereo (l[0], r[0]), dsp::stereo (l[1], r[1]) };
+    };
+    dsp::StereoRamp hornDelay (pair (dl, 0), pair (dlT, 0), b.m), drumDelay (pair (dl, 2), pair (dlT, 2), b.m);
+    dsp::StereoRamp hornGain (pair (gn, 0), pair (gnT, 0), b.m), drumGain (pair (gn, 2), pair (gnT, 2), b.m);
+    dsp::StereoRamp tone (dsp::stereo (at[0], at[1]), dsp::stereo (atT[0], atT[1]), b.m);
+    dsp::StereoBiquadMemory hp = sides (hpL, hpR), lp = sides (lpL, lpR);
+    dsp::Stereo t = dsp::stereo (tL, tR);
 
     for (int i = 0; i < b.m; ++i)
     {
-        double const xl = lateL[(size_t) i], xr = lateR[(size_t) i];
-        double const x = 0.5 * (xl + xr);
+        dsp::Stereo const x = dsp::stereo (lateL[(size_t) i], lateR[(size_t) i]);
+        double const mono = 0.5 * (x[0] + x[1]);
         double const f = fd.next();
-        for (size_t j = 0; j < 4; ++j)
-        {
-            d[j] += dd[j];
-            g[j] += dg[j];
-        }
-        a[0] += da[0];
-        a[1] += da[1];
 
         // The amplifier comes in with the effect's fade, so the line never holds a step.
         w = (w + 1) & bm.mask;
-        bm[w] = (float) (x + f * (driven[(size_t) i] - x));
+        bm[w] = (float) (mono + f * (driven[(size_t) i] - mono));
 
         // The horn band is taken with its sign inverted.
-        tL += a[0] * (-hpC (dsp::rd (bm, w, d[0]), hpL) - tL);
-        tR += a[1] * (-hpC (dsp::rd (bm, w, d[1]), hpR) - tR);
-        double const uL = lpC (dsp::rd (bm, w, d[2]), lpL);
-        double const uR = lpC (dsp::rd (bm, w, d[3]), lpR);
+        t += tone.next() * (-hpC (dsp::rd (bm, bm, w, hornDelay.next()), hp) - t);
+        dsp::Stereo const u = lpC (dsp::rd (bm, bm, w, drumDelay.next()), lp);
 
-        double const yl = g[0] * tL + g[2] * uL, yr = g[1] * tR + g[3] * uR;
-        b.L[i] = xl + f * (yl - xl);
-        b.R[i] = xr + f * (yr - xr);
+        dsp::Stereo const y = hornGain.next() * t + drumGain.next() * u;
+        dsp::Stereo const out = x + f * (y - x);
+        b.L[i] = out[0];
+        b.R[i] = out[1];
     }
+
+    for (size_t k = 0; k < 2; ++k)
+    {
+        hpL[k] = hp[k][0];
+        hpR[k] = hp[k][1];
+        lpL[k] = lp[k][0];
+        lpR[k] = lp[k][1];
+    }
+    tL = t[0];
+    tR = t[1];
 
     dl = dlT;
     gn = gnT;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Stereo.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,9 @@ namespace tandrel::dsp
 
 // The two memories of one biquad, kept by whoever runs it (one set per side and per filter).
 using BiquadMemory = std::array<double, 2>;
+
+// The same for both sides at once.
+using StereoBiquadMemory = std::array<Stereo, 2>;
 
 // A second-order section in transposed direct form II, normalised by a0.
 struct Biquad
@@ -22,6 +27,15 @@ struct Biquad
     double operator() (double x, BiquadMemory& z) const noexcept
     {
         double const y = b0 * x + z[0];
+        z[0] = b1 * x - a1 * y + z[1];
+        z[1] = b2 * x - a2 * y;
+        return y;
+    }
+
+    // Both sides through the same filter, each the same arithmetic as alone.
+    Stereo operator() (Stereo x, StereoBiquadMemory& z) const noexcept
+    {
+        Stereo const y = b0 * x + z[0];
         z[0] = b1 * x - a1 * y + z[1];
         z[1] = b2 * x - a2 * y;
         return y;
