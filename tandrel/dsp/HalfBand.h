@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace tandrel::dsp
@@ -39,23 +40,46 @@ struct HalfBand
     }
 
     // The taps' share of n outputs in a row: out[i] pairs the samples either side of x[i], as far
-    // as M places back from the newest one in reach. Worked tap by tap across the outputs, so that
-    // the outputs go side by side in vector registers; each output's sum is still taken in the order
-    // of its taps.
+    // as M places back from the newest one in reach. Eight outputs at a time side by side in four
+    // vector registers, each summed there in the order of its taps and stored once; the last few
+    // one at a time, in the same order.
     void branches (double const* x, int n, double* out) const noexcept
     {
-        std::fill_n (out, n, 0.0);
-        for (int j = 0; j < J; ++j)
+        int i = 0;
+        for (; i + GROUP <= n; i += GROUP)
         {
-            double const cj = c[(size_t) j];
-            double const* const a = x + j;
-            double const* const b = x - 1 - j;
-            for (int i = 0; i < n; ++i)
-                out[i] += cj * (a[i] + b[i]);
+            std::array<Pair, GROUP / 2> sum {};
+            for (int j = 0; j < J; ++j)
+            {
+                double const cj = c[(size_t) j];
+                double const* const a = x + i + j;
+                double const* const b = x + i - 1 - j;
+                for (size_t k = 0; k < sum.size(); ++k)
+                    sum[k] += cj * (pairAt (a + 2 * k) + pairAt (b + 2 * k));
+            }
+            std::memcpy (out + i, sum.data(), sizeof (sum));
+        }
+        for (; i < n; ++i)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < J; ++j)
+                sum += c[(size_t) j] * (x[i + j] + x[i - 1 - j]);
+            out[i] = sum;
         }
     }
 
 private:
+    static constexpr int GROUP = 8;
+
+    using Pair = double __attribute__ ((vector_size (16)));   // two neighbouring outputs
+
+    static Pair pairAt (double const* p) noexcept
+    {
+        Pair v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
     // The modified Bessel function of the first kind, order 0, from its power series.
     static double besselI0 (double x) noexcept
     {
