@@ -74,7 +74,8 @@ TEST (RenderOptions, TransportFromTempoPlayAndBar)
                            Case { "--bpm 90 in.wav out.wav", 90.0, false, 1.0 },
                            Case { "--play in.wav out.wav", 0.0, true, 1.0 },
                            Case { "--bpm=20 --play in.wav out.wav", 20.0, true, 1.0 },
-                           Case { "--bar 2.5 --bpm 999 in.wav out.wav", 999.0, true, 2.5 } })
+                           Case { "--bar 2.5 --bpm 999 in.wav out.wav", 999.0, true, 2.5 },
+                           Case { "--bar 1e6 in.wav out.wav", 0.0, true, 1.0e6 } })
     {
         auto const p = parse (c.line);
         ASSERT_TRUE (p.ok()) << c.line << ": " << p.error;
@@ -128,7 +129,11 @@ TEST (RenderOptions, BadCommandLinesSayWhatIsWrong)
                            Case { "--bpm 19.9 in.wav out.wav", "--bpm expects a tempo from 20 to 999, got \"19.9\"" },
                            Case { "--bpm 1000 in.wav out.wav", "--bpm expects a tempo" },
                            Case { "--bpm fast in.wav out.wav", "--bpm expects a tempo" },
-                           Case { "--bar 0.5 in.wav out.wav", "--bar expects a bar number, 1 or more, got \"0.5\"" },
+                           Case { "--bar 0.5 in.wav out.wav", "--bar expects a bar number from 1 to 1000000, got \"0.5\"" },
+                           // A song position past the bound freezes a synced effect, and then overflows.
+                           Case { "--bar 1000000.5 in.wav out.wav", "--bar expects a bar number from 1 to 1000000, got \"1000000.5\"" },
+                           Case { "--bar 1e300 in.wav out.wav", "got \"1e300\"" },
+                           Case { "--bar 4.5e307 in.wav out.wav", "got \"4.5e307\"" },
                            Case { "--play=1 in.wav out.wav", "takes no value" } })
     {
         auto const p = parse (c.line);

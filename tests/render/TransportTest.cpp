@@ -59,10 +59,10 @@ protected:
 
 // At 120 BPM a tremolo synced to 1/8 has its lowest point three quarters into every eighth note
 // (its wave is a sine that starts on the beat), late by about half a millisecond through its edge smoothing: wherever the
-// song starts, the lows fall there.
+// song starts, the lows fall there, up to the last bar --bar accepts.
 TEST_F (Transport, SyncedTremoloLowsFallOnTheSameBeatWhereverTheSongStarts)
 {
-    for (double const bar : { 1.0, 3.6 })
+    for (double const bar : { 1.0, 3.6, render::highestBar })
     {
         auto const lows = minima (tremolo (bar), bar);
         ASSERT_GE (lows.size(), 4u) << "bar " << bar;

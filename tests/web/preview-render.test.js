@@ -83,6 +83,8 @@ test('the command line: usage errors, file errors, and a mono file through the e
     [['--board', '--set', 'phStages=1.5', 'in.wav', 'o.wav'], 2, 'phStages expects a whole index, got "1.5"'],
     [['--set', 'chOn=maybe', 'in.wav', 'o.wav'], 2, 'chOn is a switch: expected 0, 1, on, off, true or false, got "maybe"'],
     [['--set', 'chMix=lots', 'in.wav', 'o.wav'], 2, 'chMix expects a number, got "lots"'],
+    [['--bar', '0.5', 'in.wav', 'o.wav'], 2, '--bar expects a bar number from 1 to 1000000, got "0.5"'],
+    [['--bar', '1e300', 'in.wav', 'o.wav'], 2, '--bar expects a bar number from 1 to 1000000, got "1e300"'],
     [['missing.wav', 'o.wav'], 1, 'missing.wav: no such file']
   ]) {
     const r = run(args, dir);

@@ -17,6 +17,9 @@ const { TailWatch } = require('./tail-watch');
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
+// The last bar --bar may start from, as for the native tool: past it the song position loses the
+// fraction of a beat a synced effect follows, and then overflows.
+const HIGHEST_BAR = 1e6;
 const QUANTUM = 128;        // the browser's render quantum
 const BLOCK = QUANTUM * 64;   // samples per channel read, processed and written at a time: whole render quanta
 
@@ -38,8 +41,8 @@ the input, then the tail: until the output has stayed below -120 dB for 100 ms (
                       tempo setting; 120 while playing)
   --play              the host plays the song from bar 1 (4/4), so that synced
                       effects lock to its beat
-  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half
-                      way into bar 2); implies --play
+  --bar N             play from bar N instead (1 to 1000000, may be fractional: 2.5 is
+                      half way into bar 2); implies --play
   --no-tail           stop at the end of the input instead of rendering the tail
   --quiet             no summary
   --help              this text
@@ -88,7 +91,7 @@ function parseOptions(args) {
     }
     if (name === '--bar') {
       const bar = parseNumber(value);
-      if (bar === null || bar < 1) throw new UsageError(`--bar expects a bar number, 1 or more, got "${value}"`);
+      if (bar === null || bar < 1 || bar > HIGHEST_BAR) throw new UsageError(`--bar expects a bar number from 1 to ${HIGHEST_BAR}, got "${value}"`);
       o.startBar = bar;
       o.play = true;
       continue;

@@ -139,8 +139,9 @@ ParsedOptions parseOptions (juce::StringArray const& args)
         else if (name == "--bar")
         {
             auto const bar = parseNumber (value);
-            if (! bar || *bar < 1.0)
-                return fail ("--bar expects a bar number, 1 or more, got \"" + value + "\"");
+            if (! bar || *bar < 1.0 || *bar > highestBar)
+                return fail ("--bar expects a bar number from 1 to " + juce::String ((int) highestBar)
+                             + ", got \"" + value + "\"");
             o.startBar = *bar;
             o.play = true;
         }
@@ -188,8 +189,8 @@ juce::String usageText()
            "                      tempo setting; 120 while playing)\n"
            "  --play              the host plays the song from bar 1 (4/4), so that synced\n"
            "                      effects lock to its beat\n"
-           "  --bar N             play from bar N instead (1 or more, may be fractional: 2.5 is half\n"
-           "                      way into bar 2); implies --play\n"
+           "  --bar N             play from bar N instead (1 to 1000000, may be fractional: 2.5 is\n"
+           "                      half way into bar 2); implies --play\n"
            "  --no-tail           stop at the end of the input instead of rendering the tail\n"
            "  --quiet             no progress bar and no summary\n"
            "  --help              this text\n"

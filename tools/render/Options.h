@@ -8,6 +8,12 @@
 namespace render
 {
 
+// The last bar --bar may start from: far past any song, yet small enough that the song position
+// in quarter notes still moves by a fraction of a sample. Much further the position stops moving
+// (a synced effect freezes), and at 4.5e307 it overflows to infinity, which a plug-in takes as no
+// position at all.
+constexpr double highestBar = 1.0e6;
+
 // A parameter change made while the render runs (--at).
 struct TimedSetting
 {
