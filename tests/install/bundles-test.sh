@@ -40,7 +40,7 @@ as_user() {
     "$@"
   fi
 }
-bundles() { as_user env HOME="$home" KX_BUILD_DIR="$build" "$bundles" "$@"; }
+bundles() { as_user env HOME="$home" KX_BUILD_DIR="$build" ${shims:+"PATH=$shims:$PATH"} "$bundles" "$@"; }
 
 # --- what a case starts from ---------------------------------------------------------------------
 old_copy() { KX_BUILD_DIR="$work/old" HOME="$home" "$bundles" install >/dev/null; }
@@ -49,6 +49,7 @@ old_copy_loaded() { old_copy && exec 9<"$home/.lv2/$name.lv2/$name.so"; }
 # A folder of the bundle's name that the user made, without our marker.
 hand_made_folder() { mkdir -p "$1" && echo mine >"$1/notes.txt"; }
 hand_made() { hand_made_folder "$home/.vst3/$name.vst3" && hand_made_folder "$home/.lv2/$name.lv2"; }
+hand_made_lv2() { hand_made_folder "$home/.lv2/$name.lv2"; }
 old_copy_and_hand_made_lv2() {
   old_copy && rm -rf "$home/.lv2/$name.lv2" && hand_made_folder "$home/.lv2/$name.lv2"
 }
@@ -60,6 +61,54 @@ lv2_library_not_built() {
   rm "$build/plugins/lv2/$name.lv2/$name.so"
 }
 disk_full() { old_copy && limit=64; }   # KiB: the copy of the first library fails midway
+# An old copy whose LV2 marker holds other text, or is a symlink to a file holding our text.
+marker_other_text() { old_copy && echo mine >"$home/.lv2/$name.lv2/$marker"; }
+marker_symlink() {
+  old_copy && cp "$home/.lv2/$name.lv2/$marker" "$case/our-text" &&
+    ln -sf "$case/our-text" "$home/.lv2/$name.lv2/$marker"
+}
+# A build whose kx-exchange-paths lets a folder the user made take the LV2 bundle's place just
+# before the new copy is moved or swapped there: made while the copy was being written.
+raced_build() {
+  build=$case/build
+  cp -R "$work/new" "$build"
+  cat >"$build/tools/kx-exchange-paths" <<EOF
+#!/bin/bash
+dest=\${@: -1}
+if [[ \$dest == *.lv2 && ! -e $case/raced ]]; then
+  touch $case/raced && rm -rf -- "\$dest" && mkdir -- "\$dest" && echo mine >"\$dest/notes.txt"
+fi
+exec $work/new/tools/kx-exchange-paths "\$@"
+EOF
+}
+# mv, letting a folder the user made take the LV2 bundle's place just before uninstall moves it.
+raced_uninstall() {
+  old_copy || return
+  shims=$case/shims
+  mkdir -p "$shims"
+  cat >"$shims/mv" <<EOF
+#!/bin/bash
+from=\${@: -2:1}
+if [[ \$from == *.lv2 && ! -e $case/raced ]]; then
+  touch $case/raced && rm -rf -- "\$from" && mkdir -- "\$from" && echo mine >"\$from/notes.txt"
+fi
+exec $(command -v mv) "\$@"
+EOF
+  chmod +x "$shims/mv"
+}
+# An install of the new build killed (SIGKILL) by its kx-exchange-paths, which runs the script
+# given.
+kill_install_at() {
+  cp -R "$work/new" "$case/killed"
+  printf '#!/bin/bash\n%s\n' "$1" >"$case/killed/tools/kx-exchange-paths"
+  (KX_BUILD_DIR=$case/killed HOME=$home setsid "$bundles" install >/dev/null 2>&1; true) 2>/dev/null
+}
+# An install killed as it was about to swap in the VST3 bundle, its complete copy left in a hidden
+# folder; beside it, a folder of the user's whose name has the same pattern.
+killed_install() {
+  old_copy && kill_install_at 'kill -KILL 0' && hand_made_folder "$home/.vst3/.$name.vst3-backup" &&
+    [[ $(ls -A "$home/.vst3" | wc -l) -eq 3 ]]
+}
 
 # --- what must hold afterwards -------------------------------------------------------------------
 # FOLDER holds the bundle made from BUILD-BUNDLE, file for file with our marker, and nothing else
@@ -89,8 +138,25 @@ hand_made_kept() {
   [[ $(ls -A "$home/.vst3/$name.vst3") == notes.txt && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]] &&
     [[ $(ls -A "$home/.vst3") == "$name.vst3" && $(ls -A "$home/.lv2") == "$name.lv2" ]]
 }
+vst3_removed_lv2_kept() {
+  [[ -d $home/.vst3 && -z $(ls -A "$home/.vst3") && $(ls -A "$home/.lv2") == "$name.lv2" ]] &&
+    [[ -L $home/.lv2/$name.lv2/$marker && -f $home/.lv2/$name.lv2/$name.so ]]
+}
+new_vst3_hand_made_lv2_kept() {
+  holds "$home/.vst3" "$work/new/plugins/vst3/$name.vst3" &&
+    [[ $(ls -A "$home/.lv2") == "$name.lv2" && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]]
+}
+hand_made_lv2_kept_and_no_vst3_folder() {
+  [[ ! -e $home/.vst3 && $(ls -A "$home/.lv2") == "$name.lv2" && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]]
+}
+# The killed install's copy is gone; the user's folder of a like name is kept.
+new_and_users_folder() {
+  [[ $(ls -A "$home/.vst3" | wc -l) -eq 2 && $(ls -A "$home/.vst3/.$name.vst3-backup") == notes.txt ]] &&
+    diff -r --exclude="$marker" "$work/new/plugins/vst3/$name.vst3" "$home/.vst3/$name.vst3" >/dev/null &&
+    holds "$home/.lv2" "$work/new/plugins/lv2/$name.lv2"
+}
 prefix_file_unchanged() { [[ -f $case/usr && $(cat "$case/usr") == data ]]; }
-nothing_installed() { [[ ! -e $home/.vst3/$name.vst3 && ! -e $home/.lv2/$name.lv2 ]]; }
+nothing_installed() { [[ -z $(ls -A "$home") ]]; }   # not even an empty folder
 
 # --- the cases -----------------------------------------------------------------------------------
 # The line is one the command must print (on stdout when it succeeds; as its only stderr line when
@@ -104,6 +170,13 @@ cases=(
   "uninstall with nothing installed     | :                         | uninstall        | 0 | nothing to remove for LV2: \$home/.lv2/\$name.lv2 does not exist      | nothing_installed"
   "uninstall keeps a hand-made folder   | old_copy_and_hand_made_lv2 | uninstall       | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_hand_made_lv2_kept"
   "install over a hand-made folder      | hand_made                 | install          | 1 | install: \$home/.vst3/\$name.vst3 was not installed by ./run install; move it away first | hand_made_kept"
+  "refused install makes no folder      | hand_made_lv2             | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | hand_made_lv2_kept_and_no_vst3_folder"
+  "a marker with other text             | marker_other_text         | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | old_at_home"
+  "a marker that is a symlink           | marker_symlink            | uninstall        | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_lv2_kept"
+  "a folder made there during the copy  | raced_build               | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | new_vst3_hand_made_lv2_kept"
+  "a folder made during the copy, over an older copy | old_copy && raced_build | install | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | new_vst3_hand_made_lv2_kept"
+  "a folder made during uninstall       | raced_uninstall           | uninstall        | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_hand_made_lv2_kept"
+  "install after a killed install       | killed_install            | install          | 0 | installed VST3: \$home/.vst3/\$name.vst3 (replaced an older copy) | new_and_users_folder"
   "target folder without write access   | read_only_folders         | install          | 1 | install: no write access to \$home/.vst3                               | old_at_home"
   "prefix that is a file                | prefix_is_a_file          | install --prefix usr | 1 | install: --prefix \$case/usr is not a folder                      | prefix_file_unchanged && nothing_installed"
   "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/lv2/\$name.lv2/\$name.so (cmake --build build --target kx_plugins) | nothing_installed"
@@ -127,6 +200,7 @@ for row in "${cases[@]}"; do
   home=$case/home
   build=$work/new
   limit=""
+  shims=""
   mkdir -p "$home"
   if ! eval "$(trim "$before")"; then
     echo "FAIL $title: its starting point could not be made"
@@ -164,4 +238,32 @@ for row in "${cases[@]}"; do
     echo "ok   $title"
   fi
 done
+
+# An install killed between swapping out a folder the user made under the LV2 bundle's name and
+# checking it: the next install keeps that folder where the killed one left it, and says where.
+number=$((number + 1))
+case=$work/case-$number
+home=$case/home
+mkdir -p "$home"
+old_copy
+kill_install_at "dest=\${*: -1}
+if [[ \$dest == *.lv2 ]]; then
+  rm -rf -- \"\$dest\" && mkdir -- \"\$dest\" && echo mine >\"\$dest/notes.txt\"
+  $work/new/tools/kx-exchange-paths \"\$@\"
+  kill -KILL 0
+fi
+exec $work/new/tools/kx-exchange-paths \"\$@\""
+left=$(echo "$home/.lv2/.$name.lv2-"??????)
+KX_BUILD_DIR=$work/new HOME=$home "$bundles" install >"$case/out" 2>"$case/err"
+got=$?
+expected="install: $left/bundle was not installed by ./run install; left as it is (a run cut short moved it there)"
+if [[ $got -eq 0 && $(cat "$case/err") == "$expected" && $(ls -A "$left/bundle" 2>/dev/null) == notes.txt ]] &&
+  holds "$home/.vst3" "$work/new/plugins/vst3/$name.vst3" &&
+  diff -r --exclude="$marker" "$work/new/plugins/lv2/$name.lv2" "$home/.lv2/$name.lv2" >/dev/null; then
+  echo "ok   a folder swapped out by an install killed before its check"
+else
+  echo "FAIL a folder swapped out by an install killed before its check: exit status $got"
+  sed 's/^/    err: /' "$case/err"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))

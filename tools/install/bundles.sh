@@ -10,6 +10,9 @@
 # half of one or none; a host running the old library keeps it, as its files are never rewritten.
 # The hidden folder's name does not end in .vst3 and it holds no manifest, so scanners pass it by.
 # Each installed bundle carries a marker file, and only a bundle carrying it is replaced or removed.
+# The marker is checked again on what a swap or a move took out, in a folder no one else may
+# write in: a folder the user made under the bundle's name meanwhile goes back where it was.
+# A hidden folder left by a run that was killed is deleted by the next run.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -66,22 +69,84 @@ declare -A target=([VST3]="$vst3_folder/$name.vst3" [LV2]="$lv2_folder/$name.lv2
 # The files without which a bundle is not a whole build.
 declare -A needs=([VST3]="Contents/$(uname -m)-linux/$name.so" [LV2]="$name.so|manifest.ttl")
 
-# The hidden folder a bundle is staged in (install) or moved to before deleting (uninstall);
-# removed however the script ends.
+# A folder is ours when it carries the marker: a regular file holding exactly our text.
+ours() {
+  [[ -d $1 && ! -L $1 && -f $1/$marker && ! -L $1/$marker ]] &&
+    cmp -s -- "$1/$marker" - <<<"$marker_text"
+}
+
+empty_folder() { [[ -d $1 && ! -L $1 && -z $(ls -A -- "$1") ]]; }
+
+# The hidden folder a bundle is staged in (install) or moved to before deleting (uninstall):
+# FOLDER/.BUNDLE-XXXXXX, carrying the marker too, locked while its run lasts. What it holds,
+# "bundle", is the copy being made (the marker goes in first) or what a swap or a move took out.
 stage=""
-trap '[[ -z $stage ]] || rm -rf -- "$stage"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+stage_lock=""
+unchecked=""   # set while what a swap or a move took out is not yet known to be ours
 
 make_stage() {
   local folder=${1%/*} err
   err=$(mktemp -d -- "$1-XXXXXX" 2>&1) || fail "cannot write in $folder: ${err##*: }"
   stage=$err
+  try "cannot write in $folder" tee -- "$stage/$marker" <<<"$marker_text"
+  exec {stage_lock}<"$stage/$marker"
+  flock -n "$stage_lock"
 }
 
-ours() {
-  [[ -d $1 && ! -L $1 && -f $1/$marker && ! -L $1/$marker ]] &&
-    [[ $(head -c 256 -- "$1/$marker") == "$marker_text" ]]
+# Whether a stage holds something that is not ours: a folder a swap or a move took out.
+holds_foreign() {
+  [[ -e $1/bundle || -L $1/bundle ]] && ! ours "$1/bundle" && ! empty_folder "$1/bundle"
+}
+
+# What a swap or a move took out, found not ours and not put back: the run was cut short between
+# the two, or something else has taken its place since.
+kept() {
+  echo "$action: $1/bundle was not installed by ./run install; left as it is (a run cut short moved it there)" >&2
+}
+
+end_stage() {
+  if [[ -n $stage && -e $stage ]]; then
+    if [[ -n $unchecked ]] && holds_foreign "$stage"; then
+      kept "$stage"
+    else
+      rm -rf -- "$stage"
+    fi
+  fi
+  [[ -z $stage_lock ]] || exec {stage_lock}<&-
+  stage=""
+  stage_lock=""
+}
+# Deletes the stage once all it holds is known to be ours; the message starts with WHAT if not.
+delete_stage() {
+  local err left=$stage
+  stage=""
+  err=$(rm -rf -- "$left" 2>&1) || fail "$1 $left${err:+: ${err##*: }}"
+  end_stage
+}
+trap end_stage EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Deletes the stages in FOLDER of the bundle named NAME that a killed run left (SIGKILL leaves the
+# whole copy): only folders of the stage's own name pattern, ours, whose run has ended (its lock is
+# free), and only if all they hold is ours too; one left empty by a run killed at once goes as well.
+clear_leftovers() {
+  local leftover fd
+  for leftover in "$1/.$2-"??????; do
+    [[ ${leftover: -6} =~ ^[A-Za-z0-9]{6}$ && -d $leftover && ! -L $leftover && -O $leftover ]] || continue
+    if empty_folder "$leftover"; then
+      rmdir -- "$leftover" 2>/dev/null || true
+    elif ours "$leftover" && exec {fd}<"$leftover/$marker"; then
+      if flock -n "$fd"; then
+        if holds_foreign "$leftover"; then
+          kept "$leftover"
+        else
+          rm -rf -- "$leftover" 2>/dev/null || true
+        fi
+      fi
+      exec {fd}<&-
+    fi
+  done
 }
 
 check_built() {
@@ -93,32 +158,54 @@ check_built() {
   done
 }
 
+# The folder is made only when the copying starts, so a refusal leaves nothing behind: here the
+# nearest part of it that exists must be a folder we may write in.
 check_target() {
-  local dest=${target[$1]} folder=${target[$1]%/*}
-  try "cannot create $folder" mkdir -p -- "$folder"
-  [[ -w $folder ]] || fail "no write access to $folder"
+  local dest=${target[$1]} folder=${target[$1]%/*} existing
+  existing=$folder
+  while [[ ! -e $existing && ! -L $existing ]]; do existing=$(dirname -- "$existing"); done
+  [[ -d $existing ]] || fail "cannot create $folder: $existing is not a folder"
+  [[ -w $existing ]] || fail "no write access to $existing"
   if [[ -e $dest || -L $dest ]] && ! ours "$dest"; then
     fail "$dest was not installed by ./run install; move it away first"
   fi
 }
 
+# Moves the complete copy to DEST if nothing is there; false when something is.
+move_new() {
+  local err status=0
+  err=$("$exchange" --new "$1" "$2" 2>&1 >/dev/null) || status=$?
+  [[ $status -eq 0 || $status -eq 3 ]] || fail "cannot move the new copy to $2${err:+: ${err##*: }}"
+  [[ $status -eq 0 ]]
+}
+
 place() {
-  local dest=${target[$1]} folder=${target[$1]%/*} replaced=""
+  local dest=${target[$1]} folder=${target[$1]%/*} replaced="" err
+  try "cannot create $folder" mkdir -p -- "$folder"
+  clear_leftovers "$folder" "${dest##*/}"
   make_stage "$folder/.${dest##*/}"
   local copy=$stage/bundle
-  # -L: the installed copy stands alone even if the build links a file in from elsewhere.
-  try "cannot copy to $dest" cp -RL -- "${source[$1]}" "$copy"
+  try "cannot copy to $dest" mkdir -- "$copy"
   try "cannot copy to $dest" tee -- "$copy/$marker" <<<"$marker_text"
+  # -L: the installed copy stands alone even if the build links a file in from elsewhere.
+  try "cannot copy to $dest" cp -RL -- "${source[$1]}/." "$copy"
   try "cannot copy to $dest" sync -f -- "$copy"
-  if [[ -e $dest ]]; then
+  if [[ -e $dest || -L $dest ]] || ! move_new "$copy" "$dest"; then
+    unchecked=1
     try "cannot replace $dest" "$exchange" "$copy" "$dest"
+    if ! ours "$copy"; then
+      if ! err=$("$exchange" "$copy" "$dest" 2>&1 >/dev/null); then
+        stage=""   # it holds the user's folder now: kept
+        fail "$dest was not installed by ./run install, and cannot be put back from $copy: ${err##*: }"
+      fi
+      unchecked=""
+      fail "$dest was not installed by ./run install; move it away first"
+    fi
+    unchecked=""
     replaced=" (replaced an older copy)"
-  else
-    try "cannot move the new copy to $dest" mv -T -- "$copy" "$dest"
   fi
   echo "installed $1: $dest$replaced"
-  try "installed $1, but cannot delete the old copy in $stage" rm -rf -- "$stage"
-  stage=""
+  delete_stage "installed $1, but cannot delete the old copy in"
 }
 
 # Leaves a bundle that is not ours in place and says so; the other bundle is still removed.
@@ -133,12 +220,27 @@ remove() {
     return 1
   fi
   [[ -w $folder ]] || fail "no write access to $folder"
+  clear_leftovers "$folder" "${dest##*/}"
   # Moved aside in one rename first, so that no host finds half a bundle while it is deleted.
   make_stage "$folder/.${dest##*/}"
+  unchecked=1
   try "cannot remove $dest" mv -T -- "$dest" "$stage/bundle"
+  if ! ours "$stage/bundle"; then
+    # Replaced since the check above: put back, unless something else has taken its place.
+    mv -n -T -- "$stage/bundle" "$dest" 2>/dev/null || true
+    if [[ -e $stage/bundle || -L $stage/bundle ]]; then
+      local left=$stage/bundle
+      stage=""   # it holds the user's folder now: kept
+      fail "$dest was not installed by ./run install, and cannot be put back from $left"
+    fi
+    unchecked=""
+    end_stage
+    echo "$action: $dest was not installed by ./run install; left as it is" >&2
+    return 1
+  fi
+  unchecked=""
   echo "removed $1: $dest"
-  try "removed $1, but cannot delete it from $stage" rm -rf -- "$stage"
-  stage=""
+  delete_stage "removed $1, but cannot delete it from"
 }
 
 if [[ $action == install ]]; then
