@@ -32,6 +32,14 @@ juce::Point<int> scaledSize (int designWidth, int designHeight, double scale)
     return { juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale) };
 }
 
+double faceScale (int windowWidth, int windowHeight, int designWidth, int designHeight)
+{
+    if (designWidth <= 0 || designHeight <= 0)
+        return 1.0;
+
+    return juce::jmin ((double) windowWidth / designWidth, (double) windowHeight / designHeight);
+}
+
 juce::String webDataFolderName (juce::String const& hostName)
 {
     juce::String kept;

@@ -27,6 +27,9 @@ std::optional<double> zoom (double requested);
 // The designed size times a scale, each side rounded to the nearest pixel.
 juce::Point<int> scaledSize (int designWidth, int designHeight, double scale);
 
+// The scale the face is shown at in a window of any shape: the largest at which it fits whole.
+double faceScale (int windowWidth, int windowHeight, int designWidth, int designHeight);
+
 // The web view's data folder name for a host application's file name (without extension):
 // its ASCII letters and digits, at most 40 of them, then "-a".
 juce::String webDataFolderName (juce::String const& hostName);

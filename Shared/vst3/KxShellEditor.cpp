@@ -68,8 +68,21 @@ ShellEditor::ShellEditor (ShellProcessor& processorToShow)
     auto const height = processor.description().editorHeight;
 
     setResizable (true, false);
-    setResizeLimits (2 * width / 5, 2 * height / 5, 2 * width, 2 * height);
-    getConstrainer()->setFixedAspectRatio ((double) width / (double) height);
+
+    // An LV2 host sizes the window as the user drags it and never asks the plug-in: the editor
+    // takes the host's shape as it is (any a screen can show), else it would outgrow the window
+    // and lose its edges; the page fits the face inside. Elsewhere the host asks the constrainer
+    // first, and the window keeps the face's aspect. The editor's own requests (the page's size
+    // menu) have the face's aspect everywhere, so an LV2 host that honours them follows it too.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        setResizeLimits (1, 1, 16 * width, 16 * height);
+    }
+    else
+    {
+        setResizeLimits (2 * width / 5, 2 * height / 5, 2 * width, 2 * height);
+        getConstrainer()->setFixedAspectRatio ((double) width / (double) height);
+    }
 
     std::optional<juce::Rectangle<int>> userArea;
 
@@ -149,7 +162,9 @@ void ShellEditor::resized()
         web->setBounds (getLocalBounds());
 
     if (getWidth() >= editorSizing::narrowestStored)
-        processor.editorScale.store ((double) getWidth() / (double) processor.description().editorWidth);
+        processor.editorScale.store (editorSizing::faceScale (getWidth(), getHeight(),
+                                                              processor.description().editorWidth,
+                                                              processor.description().editorHeight));
 }
 
 void ShellEditor::timerCallback()

@@ -8,13 +8,13 @@
   var BG = '#050506';     // the editor's own background
 
   var CSS =
-    'body.hosted{background:' + BG + '}' +
+    'body.hosted{background:var(--kx-ground,' + BG + ')}' +
     'body.hosted.win{display:block;place-items:normal;position:fixed;left:0;top:0;overflow:hidden;min-height:0;margin:0}' +
     'html:has(body.hosted){overflow:hidden;background:' + BG + '}' +
     '[data-kxhost]{zoom:1!important}' +
     'body.hosted .std{display:none}' +
     '.kxHostHide{visibility:hidden!important}' +
-    'body.hosted #app{border-radius:0}' +
+    'body.hosted #app{border-radius:0;box-shadow:none}' +
     'body.hosted #source,body.hosted #play,body.hosted .mon{display:none}';
 
   var juce = root.__JUCE__;
@@ -135,6 +135,10 @@
       });
     };
 
+    // The whole face, as large as the window allows with its shape kept, in the window's middle.
+    // A window of another shape than the face (a host that sizes it as the user drags) shows the
+    // face's ground beside it: the face gives it as --kx-ground, and may place it by --kx-top and
+    // --kx-bottom, where its own top and bottom edges are.
     function fit() {
       var vw = root.innerWidth * H.clip, vh = root.innerHeight * H.clip;
       var z = Math.min(vw / o.width, vh / o.height);
@@ -142,8 +146,13 @@
       doc.body.style.height = vh + 'px';
       if (z > 0.05 && isFinite(z)) {
         scale = z;
+        var left = (vw - o.width * z) / 2, top = (vh - o.height * z) / 2;
+        app.style.marginLeft = left + 'px';
+        app.style.marginTop = top + 'px';
         app.style.transformOrigin = '0 0';
         app.style.transform = 'scale(' + z + ')';
+        doc.body.style.setProperty('--kx-top', top + 'px');
+        doc.body.style.setProperty('--kx-bottom', (top + o.height * z) + 'px');
       }
     }
 

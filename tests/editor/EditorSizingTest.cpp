@@ -70,6 +70,26 @@ TEST (EditorSizing, HoldsZoomRequestsToHalfToFourTimes)
     EXPECT_FALSE (sizing::zoom (std::numeric_limits<double>::quiet_NaN()).has_value());
 }
 
+TEST (EditorSizing, AWindowOfAnyShapeStoresTheScaleAtWhichTheWholeFaceFits)
+{
+    struct Case { int width, height; double scale; };
+    Case const cases[] {
+        { 900, 560, 1.0 },          // the face's own shape
+        { 950, 875, 950.0 / 900 },  // taller than the face: the width decides (jalv, dragged)
+        { 1800, 700, 1.25 },        // wide: the height decides
+        { 450, 1200, 0.5 },         // tall
+        { 180, 112, 0.2 },          // tiny
+    };
+
+    for (auto const& c : cases)
+    {
+        auto const scale = sizing::faceScale (c.width, c.height, W, H);
+        EXPECT_DOUBLE_EQ (scale, c.scale) << c.width << " x " << c.height;
+        auto const face = sizing::scaledSize (W, H, scale);
+        EXPECT_TRUE (face.x <= c.width && face.y <= c.height) << c.width << " x " << c.height;
+    }
+}
+
 TEST (EditorSizing, WebDataFolderKeepsFortyAsciiLettersAndDigits)
 {
     struct Case { char const* host; char const* folder; };

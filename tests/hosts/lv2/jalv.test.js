@@ -229,3 +229,78 @@ test('without WebKitGTK the editor shows the install message and the host runs o
     await stop(jalv);
   }
 });
+
+/* Window shapes a user drags jalv's window to (it keeps the face's size as its least). The face
+   is fitted in the part below the menu bar, at the largest scale that shows it whole, centred; its
+   parts are found at their designed places (top left, width, height at 100 %) times that scale. */
+const MENU_BAR = FACE.height - 560;
+/* Each with the least share of its box in its look (about half of what it shows). */
+const LANDMARKS = {
+  power: { at: [761, 19, 41, 26], least: 0.35, seen: ([r, g, b]) => r > 200 && g > 160 && b < 170 },   // "On", gold
+  mixKnob: { at: [684, 418, 66, 66], least: 0.035, seen: ([r, g, b]) => g > r + 10 && g > b + 30 && g > 140 },   // green arc
+  sizeMenu: { at: [810, 19, 70, 26], least: 0.02, seen: (p) => luminance(p) > 150 },                  // "100 %"
+  maker: { at: [20, 18, 28, 28], least: 0.2, seen: ([r, g, b]) => r > 150 && g > 110 && b < 140 }     // the gold "KX"
+};
+
+/* jalv's own window: of its process's windows (the editor's among them), the one of jalv's size. */
+function jalvWindow(pid) {
+  const xdotool = (...args) => run('xdotool', args, { env, seconds: 10 });
+  const windows = xdotool('search', '--pid', String(pid)).trim().split('\n');
+  const found = windows.find((w) => {
+    const g = Object.fromEntries(xdotool('getwindowgeometry', '--shell', w).trim().split('\n').map((l) => l.split('=')));
+    return Number(g.WIDTH) === FACE.width && Number(g.HEIGHT) === FACE.height;
+  });
+  assert.ok(found, `no window of ${FACE.width} x ${FACE.height} among jalv's ${windows.join(', ')}`);
+  return found;
+}
+
+function fittedFace(width, height) {
+  const z = Math.min(width / 900, (height - MENU_BAR) / 560);
+  return { z, left: (width - 900 * z) / 2, top: MENU_BAR + (height - MENU_BAR - 560 * z) / 2 };
+}
+
+/* The share of a landmark's box, placed on the fitted face, whose pixels look like it. */
+function landmarkShare(shot, face, { at: [x, y, w, h], seen }) {
+  let hits = 0, total = 0;
+  for (let j = 0; j < h * face.z; j++) {
+    for (let i = 0; i < w * face.z; i++, total++) {
+      const px = Math.round(face.left + x * face.z + i), py = Math.round(face.top + y * face.z + j);
+      if (px < shot.width && py < shot.height && seen(shot.pixel(px, py))) hits++;
+    }
+  }
+  return hits / total;
+}
+
+test('jalv\'s window dragged to other shapes shows the whole face, centred on its own ground', async () => {
+  const jalv = start('jalv.gtk3', [URI]);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    const window = jalvWindow(jalv.pid);
+    // Taller than the face once made the editor wider than the window, past the mix knob, the
+    // bypass and the size menu (950 x 900 in the report; the virtual screen is 800 high).
+    for (const [width, height] of [[950, 780], [1260, 640]]) {
+      run('xdotool', ['windowsize', window, String(width), String(height)], { env, seconds: 10 });
+      const face = fittedFace(width, height);
+      let shot, shares;
+      await until(`the face fitted to ${width} x ${height}`, 20, () => {
+        const picture = screen();
+        shot = { width, height, pixel: (x, y) => picture.pixel(x, y) };
+        shares = Object.fromEntries(Object.entries(LANDMARKS).map(([k, m]) => [k, landmarkShare(shot, face, m)]));
+        return Object.entries(shares).every(([k, s]) => s >= LANDMARKS[k].least);
+      }).catch((e) => assert.fail(`${e.message}: ${JSON.stringify(shares)}`));
+      // Beside the face: the oak's dark brown, not the editor's black.
+      const gap = face.left > 2 ? [Math.round(face.left / 2), Math.round(height / 2)]
+                                : [Math.round(width / 2), Math.round((MENU_BAR + face.top) / 2)];
+      const [r, g, b] = shot.pixel(...gap);
+      assert.ok(r > 14 && r > b + 4 && g > b, `the ground beside the face is ${[r, g, b]}`);
+      const out = process.env.KX_SCREENSHOT_DIR;
+      if (out) {
+        fs.mkdirSync(out, { recursive: true });
+        fs.writeFileSync(path.join(out, `face-in-jalv-${width}x${height}.png`), encodePng(width, height, shot.pixel));
+      }
+    }
+  } finally {
+    await stop(jalv);
+  }
+});
