@@ -85,7 +85,9 @@ async function loadInJalv(folder) {
 
 before(async () => {
   dir = scratchDir('jalv-state');
+  // No display: what runs here needs none, and one that goes away meanwhile would end jalv.
   env = lv2Env({ JACK_DEFAULT_SERVER: `kx-lv2-state-${process.pid}`, JACK_NO_START_SERVER: '1' });
+  delete env.DISPLAY;
   const log = fs.openSync(path.join(dir, 'jackd.log'), 'w');
   jackd = spawn('jackd', ['--no-realtime', '-d', 'dummy', '-r', '48000', '-p', '256'], { env, stdio: ['ignore', log, log] });
   run('jack_wait', ['-w', '-t', '20'], { env, seconds: 25 });
