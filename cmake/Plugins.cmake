@@ -61,6 +61,7 @@ add_library(kx_plugin_code OBJECT ${KX_SHELL_SOURCES} ${KX_BOARD_SOURCES} tandre
 add_dependencies(kx_plugin_code kx_web_table)
 target_include_directories(kx_plugin_code PUBLIC "${CMAKE_SOURCE_DIR}" "${KX_WEB_RESOURCES_DIR}")
 target_link_libraries(kx_plugin_code PUBLIC juce_modules_plugin PRIVATE kx_warnings)
+target_compile_definitions(kx_plugin_code PRIVATE KX_MAX_STATE_SIZE=${KX_MAX_STATE_SIZE})
 
 # No "unique" symbols either (GCC gives some of the standard library's inline objects that kind):
 # the system's loader never unloads a library that has one bound, so a host could not unload us.

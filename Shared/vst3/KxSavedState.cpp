@@ -10,6 +10,12 @@
 
 namespace kx
 {
+
+// The framework's wrappers refuse a larger state before it reaches us, by the build's setting.
+#ifdef KX_MAX_STATE_SIZE
+static_assert (KX_MAX_STATE_SIZE == ShellProcessor::maxStateSize, "the build's KX_MAX_STATE_SIZE is not maxStateSize");
+#endif
+
 namespace
 {
 

@@ -250,6 +250,43 @@ TEST_F (ApplicationStopped, OutlivesItsWebViewChild)
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << log();
 }
 
+// The settings file holds the saved state as the framework's text for it, its size before a dot:
+// the framework allocated that size first, and the application aborted as it started on a size
+// past the characters given. Now it starts with its defaults, quits the orderly way and saves a
+// state of its own over the damaged one.
+TEST_F (ApplicationStopped, StartsWithItsDefaultsOverAHostileSavedState)
+{
+    auto const settings = home.getChildFile (".config/Lumenor Tandrel Lite.settings");
+
+    for (auto const* text : { "-1.AAAA", "3000000000.A", "99999999999999999999.A", "2147483647.AAAAAAAA" })
+    {
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
+                                               + "  <VALUE name=\"filterState\" val=\"" + text + "\"/>\n</PROPERTIES>\n"));
+
+        application = startApplication (home);
+        reaped = false;
+        ASSERT_GT (application, 0) << KX_APP_PATH;
+        ASSERT_TRUE (waitUntil ([&] { return faceShown (application); }, faceLimitMs)) << "the face never showed:\n" << log();
+
+        started = e2e::descendantsOf (application);
+        ASSERT_EQ (kill (application, SIGTERM), 0);
+        reaped = waitUntil ([&] { return waitpid (application, &status, WNOHANG) == application; }, endLimitMs);
+        ASSERT_TRUE (reaped) << "the application hangs on quitting";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << log();
+
+        auto const saved = juce::parseXML (settings);
+        ASSERT_NE (saved, nullptr);
+        auto const* value = saved->getChildByAttribute ("name", "filterState");
+        ASSERT_NE (value, nullptr);
+        juce::MemoryBlock block;
+        EXPECT_TRUE (block.fromBase64Encoding (value->getStringAttribute ("val")) && block.getSize() > 8)
+            << value->getStringAttribute ("val");
+        waitUntil ([&] { return std::none_of (started.begin(), started.end(), e2e::isRunning); }, endLimitMs);
+    }
+}
+
 // The web view's child on its own, as the application starts it, with the pipes it is given. It
 // ends once the application's end of its command pipe is closed: already at its start (the
 // application died right after starting it) or while it waits for its first command.

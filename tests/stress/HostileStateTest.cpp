@@ -239,12 +239,31 @@ TEST (HostileState, BlocksPastTheSizeLimitAreNoState)
     expectLoadsOrChangesNothing ({ "one byte past it", padded (std::string (room + 1, 'p')), false });
     expectLoadsOrChangesNothing ({ "saved, past it", padded (repeated ("\xc3\xa9", (int) room / 3)), false });
 
+    // Whitespace between elements is gone from the next save: past the limit, only the check of
+    // the size given refuses it.
+    auto const spaced = [&written] (size_t spaces) { return std::string (written).insert (written.rfind ("</"), spaces, ' '); };
+    auto const spaceRoom = limit - blockFor (written).getSize();
+    expectLoadsOrChangesNothing ({ "whitespace to the limit", spaced (spaceRoom), true });
+    expectLoadsOrChangesNothing ({ "whitespace one byte past it", spaced (spaceRoom + 1), false });
+
     kx::ShellProcessor processor;
     auto const block = blockFor (atLimit);
     processor.setStateInformation (block.getData(), (int) block.getSize());
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     EXPECT_EQ (saved, block);
+}
+
+// The tree reads an attribute "base64:x" as binary, in the framework's text for it: a size that
+// the characters after the dot cannot hold, allocated before they were read, threw out of the
+// host's call (aborting it) or reserved gigabytes. The attribute is now text, and loads as such.
+TEST (HostileState, BinaryAttributesOfHostileSizeAreText)
+{
+    for (auto const* size : { "-1.AAAA", "3000000000.A", "99999999999999999999.A", "2147483647.AAAAAAAA" })
+    {
+        auto const state = stateWith (R"(<X base64:v=")" + std::string (size) + R"("/>)");
+        expectLoadsOrChangesNothing ({ size, state, true });
+    }
 }
 
 // The text's last byte is the first of a two-byte sequence and nothing follows it, not even the

@@ -65,10 +65,15 @@ juce::MemoryBlock ownState (Format format, juce::AudioPluginInstance& instance)
 
 void loadOwnState (Format format, juce::AudioPluginInstance& instance, juce::MemoryBlock const& own)
 {
+    loadOwnStateText (format, instance, own.toBase64Encoding());
+}
+
+void loadOwnStateText (Format format, juce::AudioPluginInstance& instance, juce::String const& text)
+{
     if (format == Format::vst3)
     {
         juce::XmlElement xml ("VST3PluginState");
-        xml.createNewChildElement ("IComponent")->addTextElement (own.toBase64Encoding());
+        xml.createNewChildElement ("IComponent")->addTextElement (text);
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (xml, state);
         instance.setStateInformation (state.getData(), (int) state.getSize());
@@ -79,9 +84,9 @@ void loadOwnState (Format format, juce::AudioPluginInstance& instance, juce::Mem
     juce::MemoryBlock current;
     instance.getStateInformation (current);
     auto const turtle = current.toString();
-    auto const text = lv2BlockText (turtle);
-    ASSERT_FALSE (text.isEmpty()) << turtle;
-    auto const replaced = turtle.replaceSection (text.getStart(), text.getLength(), own.toBase64Encoding());
+    auto const range = lv2BlockText (turtle);
+    ASSERT_FALSE (range.isEmpty()) << turtle;
+    auto const replaced = turtle.replaceSection (range.getStart(), range.getLength(), text);
     instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());
 }
 

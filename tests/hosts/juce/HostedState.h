@@ -11,4 +11,8 @@ namespace hosts
 juce::MemoryBlock ownState (Format format, juce::AudioPluginInstance& instance);
 void loadOwnState (Format format, juce::AudioPluginInstance& instance, juce::MemoryBlock const& own);
 
+// The same, with the block given as the text that both formats' states hold for it (its size, a
+// dot, the framework's base64), which a damaged or crafted file may hold in any form.
+void loadOwnStateText (Format format, juce::AudioPluginInstance& instance, juce::String const& text);
+
 } // namespace hosts
