@@ -47,6 +47,12 @@ juce::StringArray listed (juce::File const& folder)
     return paths;
 }
 
+// How many files the host holds open.
+int openFiles()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+}
+
 // What the editor's processes see as their temporary folder and as the user's home, for one test:
 // fresh folders (TMPDIR the one named by KX_EDITOR_TMPDIR when set: a read-only or noexec mount,
 // see tmp-mount.sh), put back as they were at the end.
@@ -99,7 +105,8 @@ class HostedEditor : public testing::TestWithParam<Format> {};
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
 // process of the editor is left. Nothing is made in the temporary folder (the helper runs from
-// memory), and the user's home holds after ten openings what it held after the first.
+// memory), and the user's home holds after ten openings what it held after the first, as the host
+// holds as many open files.
 TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
@@ -108,6 +115,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 
     EditorSurroundings const surroundings;
     juce::StringArray homeAfterFirst;
+    int openAfterFirst = 0;
 
     for (int opening = 0; opening < 10; ++opening)
     {
@@ -140,8 +148,13 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
         EXPECT_EQ (listed (surroundings.tmp), juce::StringArray()) << "made in TMPDIR";
 
         if (opening == 0)
+        {
             homeAfterFirst = listed (surroundings.home);
+            openAfterFirst = openFiles();
+        }
     }
+
+    EXPECT_EQ (openFiles(), openAfterFirst) << "files the host holds open after ten openings, against the first";
 
     EXPECT_EQ (listed (surroundings.home), homeAfterFirst) << "the home after ten openings, against the first";
     EXPECT_LE (juce::File (surroundings.home).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
