@@ -35,8 +35,8 @@ bool anyChildNamed (char const* prefix)
     return false;
 }
 
-// Every file and folder under `folder`, as paths relative to it.
-juce::StringArray listed (juce::File const& folder)
+// Every file and folder under `folder`, as paths relative to it, one a line.
+std::string listed (juce::File const& folder)
 {
     juce::StringArray paths;
 
@@ -44,7 +44,7 @@ juce::StringArray listed (juce::File const& folder)
         paths.add (entry.getFile().getRelativePathFrom (folder));
 
     paths.sort (false);
-    return paths;
+    return paths.joinIntoString ("\n").toStdString();
 }
 
 // How many files the host holds open.
@@ -114,7 +114,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
     ASSERT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs));
 
     EditorSurroundings const surroundings;
-    juce::StringArray homeAfterFirst;
+    std::string homeAfterFirst;
     int openAfterFirst = 0;
 
     for (int opening = 0; opening < 10; ++opening)
@@ -134,6 +134,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 
         EXPECT_TRUE (e2e::waitUntil ([] { return ! e2e::descendantsOf (getpid()).empty(); }, faceLimitMs))
             << "the web view's helper never started";
+        EXPECT_EQ (listed (surroundings.tmp), "") << "made in TMPDIR with the editor open";
         if (opening == 0)
         {
             EXPECT_TRUE (e2e::waitUntil ([] { return anyChildNamed ("WebKitWebProces"); }, faceLimitMs))
@@ -145,7 +146,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
             << e2e::descendantsOf (getpid()).size() << " processes left after the editor closed";
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 
-        EXPECT_EQ (listed (surroundings.tmp), juce::StringArray()) << "made in TMPDIR";
+        EXPECT_EQ (listed (surroundings.tmp), "") << "left in TMPDIR";
 
         if (opening == 0)
         {
@@ -158,7 +159,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 
     EXPECT_EQ (listed (surroundings.home), homeAfterFirst) << "the home after ten openings, against the first";
     EXPECT_LE (juce::File (surroundings.home).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
-        << listed (surroundings.home).joinIntoString ("\n");
+        << listed (surroundings.home);
 }
 
 // Two instances with their editors open at once, as a session with the plug-in on two tracks: each

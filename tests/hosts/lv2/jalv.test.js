@@ -126,10 +126,11 @@ async function openFace(settings, what, ready, extraEnv = {}) {
   }
 }
 
-/* The face as it opens, once its knobs have stopped moving. */
-async function restingFace(extraEnv = {}) {
+/* The face as it opens, once its knobs have stopped moving; `watch` is called at each look. */
+async function restingFace(extraEnv = {}, watch = () => {}) {
   let last = null;
   return openFace({}, 'knobs at rest', (now) => {
+    watch();
     const still = last && Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
     last = now;
     return still;
@@ -165,11 +166,14 @@ after(async () => {
   for (const child of started.reverse()) await stop(child);
 });
 
-test('jalv.gtk3 shows the face, and its opening creates nothing in TMPDIR', async () => {
+test('jalv.gtk3 shows the face, and nothing is made in TMPDIR while it opens and closes', async () => {
   const tmp = fs.mkdtempSync(path.join(dir, 'tmp-'));
-  const shot = await restingFace({ TMPDIR: tmp });
+  const made = new Set();
+  const look = () => listed(tmp).forEach((name) => made.add(name));
+  const shot = await restingFace({ TMPDIR: tmp }, look);
+  look();
   assert.ok(faceShown(shot));
-  assert.deepEqual(listed(tmp), [], 'made in TMPDIR');
+  assert.deepEqual([...made], [], 'made in TMPDIR');
   const out = process.env.KX_SCREENSHOT_DIR;
   if (out) {
     fs.mkdirSync(out, { recursive: true });
