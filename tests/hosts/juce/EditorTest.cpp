@@ -107,7 +107,7 @@ class HostedEditor : public testing::TestWithParam<Format> {};
 // process of the editor is left. Nothing is made in the temporary folder (the helper runs from
 // memory), and the user's home holds after ten openings what it held after the first, as the host
 // holds as many open files.
-TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
+TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNothingBehind)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);
@@ -157,6 +157,9 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 
     EXPECT_EQ (openFiles(), openAfterFirst) << "files the host holds open after ten openings, against the first";
 
+    // The web engine keeps nothing (its data lives in memory); what may appear is the system
+    // libraries' own fixed caches under ~/.cache (GLib's dconf, Mesa's shaders), and never a new
+    // folder per opening.
     EXPECT_EQ (listed (surroundings.home), homeAfterFirst) << "the home after ten openings, against the first";
     EXPECT_LE (juce::File (surroundings.home).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
         << listed (surroundings.home);
