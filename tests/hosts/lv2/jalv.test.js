@@ -212,9 +212,10 @@ const WEBKIT = ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu', '/usr
   .map((dir) => path.join(dir, 'libwebkit2gtk-4.1.so')).find((file) => fs.existsSync(file));
 const canHide = WEBKIT && spawnSync('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}'`]).status === 0;
 
-/* The install message on the editor's dark ground: a line of light text across the middle, and
-   nothing else but the ground below jalv's menu bar. */
-function installMessageShown(shot) {
+/* A message in place of the face (the install message, or the web view's failure to start): a line
+   of light text across the middle of the editor's dark ground, and nothing else below jalv's menu
+   bar. */
+function messageShown(shot) {
   let light = 0, dark = 0, total = 0;
   for (let y = 40; y < shot.height; y += 2) {
     for (let x = 0; x < shot.width; x += 2, total++) {
@@ -232,7 +233,7 @@ function installMessageShown(shot) {
 test('without WebKitGTK the editor shows the install message and the host runs on', { skip: !canHide && 'no mount namespace here' }, async () => {
   const jalv = start('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}' && exec jalv.gtk3 '${URI}'`]);
   try {
-    await until('install message in jalv', 60, () => installMessageShown(windowShot()) || jalv.exitCode !== null);
+    await until('install message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv ended');
     await sleep(1000);
     assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
@@ -269,7 +270,7 @@ const canRefuse = fs.existsSync('/proc/sys/vm/memfd_noexec')
 test('where the web view cannot start, the editor says so and the host runs on', { skip: !canRefuse && 'no pid namespace with vm.memfd_noexec here' }, async () => {
   const jalv = start('unshare', ['-p', '-f', '--kill-child', 'sh', '-c', `echo 2 >/proc/sys/vm/memfd_noexec && exec jalv.gtk3 '${URI}'`]);
   try {
-    await until('message in jalv', 60, () => installMessageShown(windowShot()) || jalv.exitCode !== null);
+    await until('message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv ended');
     await sleep(1000);
     assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
