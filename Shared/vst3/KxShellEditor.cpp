@@ -64,7 +64,7 @@ juce::File ShellEditor::webDataFolder()
 
 ShellEditor::ShellEditor (ShellProcessor& processorToShow)
     : juce::AudioProcessorEditor (processorToShow), processor (processorToShow),
-      message (webViewAvailable() ? juce::String() : juce::String (missingWebViewText))
+      notice (webViewAvailable() ? juce::String() : juce::String (missingWebViewText))
 {
     // Read before anything resizes the editor: every resize stores a scale.
     auto const storedScale = processor.editorScale.load();
@@ -102,7 +102,7 @@ void ShellEditor::visibilityChanged()
 // just to ask about it, and must not pay for a web engine, or need a display, for that.
 void ShellEditor::openFaceOnceShown()
 {
-    if (web != nullptr || message.isNotEmpty() || ! isShowing())
+    if (web != nullptr || notice.isNotEmpty() || ! isShowing())
         return;
 
     ignoreBrokenPipes();
@@ -130,7 +130,7 @@ void ShellEditor::openFaceOnceShown()
     if (! web->isRunning())
     {
         web.reset();
-        message = webViewFailedText;
+        notice = webViewFailedText;
         repaint();
         return;
     }
@@ -151,11 +151,11 @@ void ShellEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
 
-    if (message.isNotEmpty())
+    if (notice.isNotEmpty())
     {
         g.setColour (juce::Colour (0xffb3ab98));
         g.setFont (juce::FontOptions (15.0f));
-        g.drawFittedText (message, getLocalBounds().reduced (16), juce::Justification::centred, 1);
+        g.drawFittedText (notice, getLocalBounds().reduced (16), juce::Justification::centred, 1);
     }
 }
 

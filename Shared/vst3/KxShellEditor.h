@@ -43,7 +43,7 @@ private:
 
     ShellProcessor& processor;
     Bridge bridge { processor, *this };
-    juce::String message;            // in place of the face: no web view, or it did not start
+    juce::String notice;             // in place of the face: no web view, or it did not start
     std::unique_ptr<FaceView> web;   // made once the editor is first on screen
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellEditor)
