@@ -1,6 +1,6 @@
 # Writes the header through which the framework carries the plug-ins' web view helper program
-# (Shared/vst3/plugin/KxWebViewHelper.cpp) inside the plug-in, and writes it out to a temporary
-# file when an editor opens in a host.
+# (Shared/vst3/plugin/KxWebViewHelper.cpp) inside the plug-in, which starts it from a file in memory
+# when an editor opens in a host.
 #   cmake -DIN=<helper program> -DOUT=<header> -P EmbedHelper.cmake
 # The header is touched only when the program's bytes change, so nothing recompiles needlessly.
 cmake_minimum_required(VERSION 3.22)

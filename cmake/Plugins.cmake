@@ -11,8 +11,8 @@
 # Plug-in code differs from the application's in three ways, so the modules and our own sources are
 # compiled a second time for it: it is position-independent; it exports nothing but the formats'
 # entry points (two plug-ins built on the framework in one host must not bind to each other's
-# copies); and its web view runs in a helper program that the plug-in carries and writes out when
-# an editor opens (JUCE_USE_EXTERNAL_TEMPORARY_SUBPROCESS), because inside a host the framework
+# copies); and its web view runs in a helper program that the plug-in carries and starts from memory
+# when an editor opens (JUCE_USE_EXTERNAL_TEMPORARY_SUBPROCESS), because inside a host the framework
 # cannot start a copy of the host for it.
 
 set(KX_PLUGIN_NAME "Lumenor Tandrel Lite")
@@ -34,7 +34,7 @@ set(KX_PLUGIN_FORMAT_DEFINES ${KX_PRODUCT_DEFINES}
 # 1. The web view helper, and the header that carries its bytes into the modules.
 add_executable(kx-webview-helper Shared/vst3/plugin/KxWebViewHelper.cpp Shared/vst3/KxChildLifetime.cpp)
 target_link_libraries(kx-webview-helper PRIVATE Threads::Threads ${CMAKE_DL_LIBS} kx_warnings)
-target_link_options(kx-webview-helper PRIVATE -s)   # written to disk at every editor opening
+target_link_options(kx-webview-helper PRIVATE -s)   # copied into memory at every editor opening
 
 set(KX_HELPER_HEADER_DIR "${CMAKE_BINARY_DIR}/webview-helper")
 set(KX_HELPER_HEADER "${KX_HELPER_HEADER_DIR}/juce_LinuxSubprocessHelperBinaryData.h")

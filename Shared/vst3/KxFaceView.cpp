@@ -9,6 +9,17 @@ bool FaceView::isFaceAddress (juce::String const& url, juce::String const& root)
     return root.endsWithChar ('/') && url.startsWith (root);
 }
 
+bool FaceView::isRunning() const
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's Linux web view starts its process as it is made, and shows that process's
+    // window as its one child: without it, nothing was started.
+    return getNumChildComponents() > 0;
+   #else
+    return true;
+   #endif
+}
+
 bool FaceView::pageAboutToLoad (juce::String const& url)
 {
     return isFaceAddress (url);

@@ -18,6 +18,9 @@ public:
     // True for an address inside the resource provider's root, whose pages are the face's own.
     static bool isFaceAddress (juce::String const& url, juce::String const& root = getResourceProviderRoot());
 
+    // False when the web view's process did not start: it will show nothing, ever.
+    bool isRunning() const;
+
     bool pageAboutToLoad (juce::String const& url) override;
     void newWindowAttemptingToLoad (juce::String const& url) override;
     bool pageLoadHadNetworkError (juce::String const& errorInfo) override;

@@ -18,6 +18,10 @@ namespace
 constexpr char const* missingWebViewText =
     "The page needs WebKitGTK: install the package libwebkit2gtk-4.1-dev";
 
+// When the web view's own process did not start (a system that refuses to run it, no memory left):
+// the editor says so and the host runs on without it.
+constexpr char const* webViewFailedText = "The page could not start: the system did not run its web view's process";
+
 // The framework's own test, made before it is asked for a web view: without these libraries it
 // would show a blank white area instead of the page.
 bool webViewAvailable()
@@ -59,7 +63,8 @@ juce::File ShellEditor::webDataFolder()
 }
 
 ShellEditor::ShellEditor (ShellProcessor& processorToShow)
-    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow), webMissing (! webViewAvailable())
+    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow),
+      notice (webViewAvailable() ? juce::String() : juce::String (missingWebViewText))
 {
     // Read before anything resizes the editor: every resize stores a scale.
     auto const storedScale = processor.editorScale.load();
@@ -110,13 +115,15 @@ void ShellEditor::visibilityChanged()
 // just to ask about it, and must not pay for a web engine, or need a display, for that.
 void ShellEditor::openFaceOnceShown()
 {
-    if (web != nullptr || webMissing || ! isShowing())
+    if (web != nullptr || notice.isNotEmpty() || ! isShowing())
         return;
 
     ignoreBrokenPipes();
 
     auto const folder = webDataFolder();
+   #if JUCE_WINDOWS
     folder.createDirectory();   // without it the web view uses the platform's own folder
+   #endif
 
     auto const& description = processor.description();
     auto const options =
@@ -132,6 +139,15 @@ void ShellEditor::openFaceOnceShown()
             .withEventListener ("kx", [this] (juce::var const& message) { bridge.receive (message); });
 
     web = std::make_unique<FaceView> (options);
+
+    if (! web->isRunning())
+    {
+        web.reset();
+        notice = webViewFailedText;
+        repaint();
+        return;
+    }
+
     web->setBounds (getLocalBounds());
     addAndMakeVisible (*web);
     web->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -148,11 +164,11 @@ void ShellEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
 
-    if (webMissing)
+    if (notice.isNotEmpty())
     {
         g.setColour (juce::Colour (0xffb3ab98));
         g.setFont (juce::FontOptions (15.0f));
-        g.drawFittedText (missingWebViewText, getLocalBounds().reduced (16), juce::Justification::centred, 1);
+        g.drawFittedText (notice, getLocalBounds().reduced (16), juce::Justification::centred, 1);
     }
 }
 

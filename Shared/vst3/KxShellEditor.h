@@ -31,7 +31,8 @@ public:
 
     static constexpr juce::uint32 backgroundColour = 0xff050506;
 
-    // Where the web view keeps its data: one folder per host application.
+    // Where the web view keeps its data on Windows: one folder per host application. On Linux its
+    // data lives in memory only, and nothing is written.
     static juce::File webDataFolder();
 
 private:
@@ -42,7 +43,7 @@ private:
 
     ShellProcessor& processor;
     Bridge bridge { processor, *this };
-    bool const webMissing;           // the platform has no web view: a message instead
+    juce::String notice;             // in place of the face: no web view, or it did not start
     std::unique_ptr<FaceView> web;   // made once the editor is first on screen
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellEditor)

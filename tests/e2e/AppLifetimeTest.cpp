@@ -99,6 +99,19 @@ bool waitUntil (Condition&& condition, int limitMs)
     return true;
 }
 
+// The names in a folder other than the expected ones, sorted, one a line.
+std::string namesIn (juce::File const& folder, juce::StringArray const& expected)
+{
+    juce::StringArray names;
+
+    for (auto const& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (! expected.contains (entry.getFile().getFileName()))
+            names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names.joinIntoString ("\n").toStdString();
+}
+
 juce::String describe (std::vector<e2e::Process> const& processes)
 {
     juce::StringArray names;
@@ -220,6 +233,11 @@ TEST_P (ApplicationStopped, LeavesNoProcessBehind)
         // Quit the orderly way: a normal exit, with the state saved as on the window's close button.
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << log();
         EXPECT_TRUE (home.getChildFile (".config/Lumenor Tandrel Lite.settings").loadFileAsString().contains ("\"filterState\""));
+
+        // The web engine keeps its data in memory, as in a host: the home holds the application's
+        // settings, this test's files and at most the system libraries' fixed caches (~/.cache).
+        EXPECT_EQ (namesIn (home, { ".cache", ".config", "application.log", "no-sound.conf" }), "");
+        EXPECT_EQ (namesIn (home.getChildFile (".config"), { "Lumenor Tandrel Lite.settings" }), "");
     }
 }
 

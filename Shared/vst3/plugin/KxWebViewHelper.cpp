@@ -1,5 +1,6 @@
 // The plug-ins' web view helper. Inside a host the framework cannot run the web view in a copy of
-// the host, so it writes this small program to a temporary file and starts it as
+// the host, so it starts this small program from a sealed file in memory, never from disk
+// (tools/juce-patches/web-view-helper-from-memory.patch), as
 //
 //     helper LIBRARY FUNCTION ARGS...
 //

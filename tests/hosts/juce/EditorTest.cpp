@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -31,16 +35,87 @@ bool anyChildNamed (char const* prefix)
     return false;
 }
 
+// Every file and folder under `folder`, as paths relative to it, one a line.
+std::string listed (juce::File const& folder)
+{
+    juce::StringArray paths;
+
+    for (auto const& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder));
+
+    paths.sort (false);
+    return paths.joinIntoString ("\n").toStdString();
+}
+
+// How many files the host holds open.
+int openFiles()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+}
+
+// What the editor's processes see as their temporary folder and as the user's home, for one test:
+// fresh folders (TMPDIR the one named by KX_EDITOR_TMPDIR when set: a read-only or noexec mount,
+// see tmp-mount.sh), put back as they were at the end.
+class EditorSurroundings
+{
+public:
+    EditorSurroundings()
+    {
+        if (auto const* given = std::getenv ("KX_EDITOR_TMPDIR"))
+            tmp = juce::File (given);
+        else
+            (tmp = juce::File::createTempFile ("kx-editor-tmp")).createDirectory();
+
+        (home = juce::File::createTempFile ("kx-editor-home")).createDirectory();
+
+        set ("TMPDIR", tmp);
+        set ("HOME", home);
+        set ("XDG_CACHE_HOME", home.getChildFile (".cache"));
+        set ("XDG_CONFIG_HOME", home.getChildFile (".config"));
+        set ("XDG_DATA_HOME", home.getChildFile (".local/share"));
+        set ("XDG_STATE_HOME", home.getChildFile (".local/state"));
+    }
+
+    ~EditorSurroundings()
+    {
+        for (auto const& [name, value] : saved)
+            value.has_value() ? setenv (name.c_str(), value->c_str(), 1) : unsetenv (name.c_str());
+
+        if (std::getenv ("KX_EDITOR_TMPDIR") == nullptr)
+            tmp.deleteRecursively();
+
+        home.deleteRecursively();
+    }
+
+    juce::File tmp, home;
+
+private:
+    void set (std::string const& name, juce::File const& folder)
+    {
+        auto const* old = std::getenv (name.c_str());
+        saved[name] = old != nullptr ? std::optional<std::string> (old) : std::nullopt;
+        setenv (name.c_str(), folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    std::map<std::string, std::optional<std::string>> saved;
+};
+
 class HostedEditor : public testing::TestWithParam<Format> {};
 
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
-// process of the editor is left.
-TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
+// process of the editor is left. Nothing is made in the temporary folder (the helper runs from
+// memory), and the user's home holds after ten openings what it held after the first, as the host
+// holds as many open files.
+TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNothingBehind)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);
     ASSERT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs));
+
+    EditorSurroundings const surroundings;
+    std::string homeAfterFirst;
+    int openAfterFirst = 0;
 
     for (int opening = 0; opening < 10; ++opening)
     {
@@ -59,6 +134,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
 
         EXPECT_TRUE (e2e::waitUntil ([] { return ! e2e::descendantsOf (getpid()).empty(); }, faceLimitMs))
             << "the web view's helper never started";
+        EXPECT_EQ (listed (surroundings.tmp), "") << "made in TMPDIR with the editor open";
         if (opening == 0)
         {
             EXPECT_TRUE (e2e::waitUntil ([] { return anyChildNamed ("WebKitWebProces"); }, faceLimitMs))
@@ -69,7 +145,24 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNoProcess)
         EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
             << e2e::descendantsOf (getpid()).size() << " processes left after the editor closed";
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+
+        EXPECT_EQ (listed (surroundings.tmp), "") << "left in TMPDIR";
+
+        if (opening == 0)
+        {
+            homeAfterFirst = listed (surroundings.home);
+            openAfterFirst = openFiles();
+        }
     }
+
+    EXPECT_EQ (openFiles(), openAfterFirst) << "files the host holds open after ten openings, against the first";
+
+    // The web engine keeps nothing (its data lives in memory); what may appear is the system
+    // libraries' own fixed caches under ~/.cache (GLib's dconf, Mesa's shaders), and never a new
+    // folder per opening.
+    EXPECT_EQ (listed (surroundings.home), homeAfterFirst) << "the home after ten openings, against the first";
+    EXPECT_LE (juce::File (surroundings.home).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << listed (surroundings.home);
 }
 
 // Two instances with their editors open at once, as a session with the plug-in on two tracks: each

@@ -38,7 +38,7 @@ int main (int argc, char** argv)
     }).detach();
 
     // A home of its own: the LV2 host searches ~/.lv2, where an installed copy of the plug-in
-    // would stand beside the one under test, and the web view keeps its data there.
+    // would stand beside the one under test, and the web engine's libraries keep their caches there.
     auto const home = juce::File::createTempFile ("kx-hosts-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -112,9 +112,9 @@ function knobChange(a, b, id) {
 
 /* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
    `ready(picture)` holds, and returns the window's picture with jalv already ended. */
-async function openFace(settings, what, ready) {
+async function openFace(settings, what, ready, extraEnv = {}) {
   const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${SYMBOL(id)}=${v}`]);
-  const jalv = start('jalv.gtk3', [...args, URI]);
+  const jalv = start('jalv.gtk3', [...args, URI], extraEnv);
   try {
     await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
@@ -126,14 +126,20 @@ async function openFace(settings, what, ready) {
   }
 }
 
-/* The face as it opens, once its knobs have stopped moving. */
-async function restingFace() {
+/* The face as it opens, once its knobs have stopped moving; `watch` is called at each look. */
+async function restingFace(extraEnv = {}, watch = () => {}) {
   let last = null;
   return openFace({}, 'knobs at rest', (now) => {
+    watch();
     const still = last && Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
     last = now;
     return still;
-  });
+  }, extraEnv);
+}
+
+/* Every file and folder under `folder`, as paths relative to it. */
+function listed(folder) {
+  return fs.readdirSync(folder, { recursive: true }).map(String).sort();
 }
 
 before(async () => {
@@ -160,9 +166,14 @@ after(async () => {
   for (const child of started.reverse()) await stop(child);
 });
 
-test('jalv.gtk3 shows the face', async () => {
-  const shot = await restingFace();
+test('jalv.gtk3 shows the face, and nothing is made in TMPDIR while it opens and closes', async () => {
+  const tmp = fs.mkdtempSync(path.join(dir, 'tmp-'));
+  const made = new Set();
+  const look = () => listed(tmp).forEach((name) => made.add(name));
+  const shot = await restingFace({ TMPDIR: tmp }, look);
+  look();
   assert.ok(faceShown(shot));
+  assert.deepEqual([...made], [], 'made in TMPDIR');
   const out = process.env.KX_SCREENSHOT_DIR;
   if (out) {
     fs.mkdirSync(out, { recursive: true });
@@ -201,9 +212,10 @@ const WEBKIT = ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu', '/usr
   .map((dir) => path.join(dir, 'libwebkit2gtk-4.1.so')).find((file) => fs.existsSync(file));
 const canHide = WEBKIT && spawnSync('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}'`]).status === 0;
 
-/* The install message on the editor's dark ground: a line of light text across the middle, and
-   nothing else but the ground below jalv's menu bar. */
-function installMessageShown(shot) {
+/* A message in place of the face (the install message, or the web view's failure to start): a line
+   of light text across the middle of the editor's dark ground, and nothing else below jalv's menu
+   bar. */
+function messageShown(shot) {
   let light = 0, dark = 0, total = 0;
   for (let y = 40; y < shot.height; y += 2) {
     for (let x = 0; x < shot.width; x += 2, total++) {
@@ -221,7 +233,44 @@ function installMessageShown(shot) {
 test('without WebKitGTK the editor shows the install message and the host runs on', { skip: !canHide && 'no mount namespace here' }, async () => {
   const jalv = start('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}' && exec jalv.gtk3 '${URI}'`]);
   try {
-    await until('install message in jalv', 60, () => installMessageShown(windowShot()) || jalv.exitCode !== null);
+    await until('install message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
+    assert.equal(jalv.exitCode, null, 'jalv ended');
+    await sleep(1000);
+    assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
+  } finally {
+    await stop(jalv);
+  }
+});
+
+/* A folder mounted in a mount namespace of jalv's own: where the system lets this process make one. */
+const canMount = spawnSync('unshare', ['-m', 'mount', '-t', 'tmpfs', '-o', 'ro,noexec', 'kx-probe', '/tmp']).status === 0;
+
+/* The plug-in's web view starts without writing its helper anywhere: a temporary folder that
+   cannot hold files, or whose files cannot run, does not matter. */
+for (const mode of ['ro', 'noexec']) {
+  test(`with TMPDIR on a ${mode} mount the face still shows`, { skip: !canMount && 'no mount namespace here' }, async () => {
+    const tmp = fs.mkdtempSync(path.join(dir, `tmp-${mode}-`));
+    const jalv = start('unshare', ['-m', 'sh', '-c',
+      `mount -t tmpfs -o ${mode},nosuid,nodev kx-tmp '${tmp}' && TMPDIR='${tmp}' exec jalv.gtk3 '${URI}'`]);
+    try {
+      await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+      assert.equal(jalv.exitCode, null, 'jalv ended');
+    } finally {
+      await stop(jalv);
+    }
+  });
+}
+
+/* A pid namespace whose memory files may not be executed (vm.memfd_noexec = 2): the web view's
+   helper cannot start there. Where the system lets this process make one. jalv runs as the
+   namespace's first process, ended with it when unshare ends (--kill-child). */
+const canRefuse = fs.existsSync('/proc/sys/vm/memfd_noexec')
+  && spawnSync('unshare', ['-p', '-f', 'sh', '-c', 'echo 2 >/proc/sys/vm/memfd_noexec']).status === 0;
+
+test('where the web view cannot start, the editor says so and the host runs on', { skip: !canRefuse && 'no pid namespace with vm.memfd_noexec here' }, async () => {
+  const jalv = start('unshare', ['-p', '-f', '--kill-child', 'sh', '-c', `echo 2 >/proc/sys/vm/memfd_noexec && exec jalv.gtk3 '${URI}'`]);
+  try {
+    await until('message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv ended');
     await sleep(1000);
     assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
