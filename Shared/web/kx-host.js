@@ -186,6 +186,9 @@
     });
 
     fit();
+    // The size the host opened the face at: the editor keeps the size last chosen in the plug-in's
+    // state, while the web view's own storage lasts only as long as the view.
+    H.openingScale = scale;
     send({ t: 'ready' });
   };
 

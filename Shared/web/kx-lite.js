@@ -266,7 +266,10 @@
     if (power) power.addEventListener('click', function () { model.set('bypass', model.v.bypass === 0 ? 1 : 0); });
 
     if (HOST) root.KXHost.attach({ app: app, width: W, height: H, onState: model.take });
-    if (root.KXWindow) root.KXWindow.init(app, W, H, 'kx-' + o.id);
+    if (root.KXWindow) {
+      var opening = HOST ? root.KXWindow.modeFor(root.KXHost.openingScale) : null;
+      root.KXWindow.init(app, W, H, 'kx-' + o.id, null, opening);
+    }
 
     paint();
 

@@ -40,10 +40,20 @@
     try { return root.localStorage || null; } catch (e) { return null; }
   }
 
-  function readMode(key) {
+  /* The stored mode, else `fallback` when it is one, else 100 %. */
+  function readMode(key, fallback) {
     var s = storage(), m = null;
     try { m = s ? s.getItem(STORE + key) : null; } catch (e) { m = null; }
-    return isMode(m) ? m : '1';
+    if (isMode(m)) return m;
+    return isMode(fallback) ? fallback : '1';
+  }
+
+  /* The menu's mode for a scale, when one of its fixed sizes is that scale. */
+  function modeFor(scale) {
+    for (var i = 0; i < SIZES.length; i++) {
+      if (SIZES[i].value !== 'fit' && Math.abs(Number(SIZES[i].value) - scale) < 0.005) return SIZES[i].value;
+    }
+    return null;
   }
 
   function writeMode(key, mode) {
@@ -58,9 +68,11 @@
     doc.head.appendChild(st);
   }
 
-  function init(app, w, h, key, sel) {
+  /* `opening`: the mode to start in when none is stored (a host that opens the page at the size
+     it kept itself). */
+  function init(app, w, h, key, sel, opening) {
     var doc = root.document;
-    var state = { mode: readMode(key), busy: false, timer: 0 };
+    var state = { mode: readMode(key, opening), busy: false, timer: 0 };
     addCss(doc);
     doc.body.classList.add('win');
     app.classList.add('win');
@@ -117,7 +129,7 @@
     else root.addEventListener('load', go);
   }
 
-  var KXWindow = { init: init, auto: auto, SIZES: SIZES, scaleFor: scaleFor, readMode: readMode };
+  var KXWindow = { init: init, auto: auto, SIZES: SIZES, scaleFor: scaleFor, readMode: readMode, modeFor: modeFor };
   root.KXWindow = KXWindow;
 
   var me = root.document && root.document.currentScript;

@@ -13,6 +13,13 @@ const DEFAULTS = { chOn: true, chMix: 45, phOn: false, phMix: 50, trOn: false, t
 const record = (page, d) => page.evaluate((r) => window.__kxRecord(r), d);
 const value = (page, id) => page.$eval(`[data-id=${id}]`, (e) => Number(e.getAttribute('aria-valuenow')));
 
+test('a host that opens the face at a size of the menu keeps it: the menu shows it and asks for it', async () => {
+  // The web view's storage is new at every opening; the editor opens at the size kept in the state.
+  const page = await h.openPage(browser, server, { hosted: true, viewport: { width: 1125, height: 700 } });
+  assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'zoom', v: 1.25 }]);
+  assert.equal(await page.$eval('#winSize', (e) => e.value), '1.25');
+});
+
 test('attaching: "ready", then one "zoom"; nothing set before the first record', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
   assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'zoom', v: 1 }]);
