@@ -17,6 +17,7 @@ packages=(
   chromium                                             # the page's browser tests
   xvfb xauth libxtst-dev                               # the editor's end-to-end test on a virtual display
   lilv-utils lv2-dev sordi jalv jackd2 ardour          # hosts the plug-ins are tested in; sordi reads their Turtle
+  liblilv-dev                                          # the LV2 host test's own small host, on lilv
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
