@@ -1,7 +1,8 @@
 'use strict';
 /* jalv.gtk3 opens the plug-in with its face, on a JACK server of its own (dummy driver) and a
    virtual display whose screen Xvfb keeps in a file; a parameter set from jalv (-c) moves the
-   face's knobs. Every process started here is ended here, also when a check fails. */
+   face's knobs. jalv's console shows the parameters as control ports and sets them. Every process
+   started here is ended here, also when a check fails. */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -15,7 +16,6 @@ const { encodePng } = require('./png.js');
 const FACE = { width: 900, height: 585 };       // jalv's window: its menu bar and the face at 100 %
 const KNOB = 56;                                // a knob's square on the face
 const KNOBS = { chMix: [157, 447], phMix: [320, 447], mix: [689, 447] };   // top left, in the window
-const SYMBOL = (id) => `kexon_audio_lumenor_tandrel_lite_${id}`;          // jalv's name of a property
 
 const started = [];
 let dir, env, screenFile;
@@ -113,7 +113,7 @@ function knobChange(a, b, id) {
 /* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
    `ready(picture)` holds, and returns the window's picture with jalv already ended. */
 async function openFace(settings, what, ready) {
-  const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${SYMBOL(id)}=${v}`]);
+  const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${id}=${v}`]);
   const jalv = start('jalv.gtk3', [...args, URI]);
   try {
     await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
@@ -177,6 +177,63 @@ test('a parameter set from jalv moves the face\'s knobs, and only those', async 
   const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
     (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
   assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
+});
+
+/* Runs jalv's console with `lines` typed in, a second apart after a start of three seconds, and
+   returns what it printed once the end of its input has ended it (its output, a pipe, is written
+   out only then). */
+async function console(lines) {
+  const jalv = spawn('jalv', ['-d', URI], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  started.push(jalv);
+  let said = '';
+  jalv.stdout.on('data', (d) => { said += d; });
+  jalv.stderr.on('data', (d) => { said += d; });
+  const ended = new Promise((resolve) => jalv.once('exit', resolve));
+  try {
+    await sleep(3000);
+    assert.equal(jalv.exitCode, null, `jalv ended:\n${said}`);
+    for (const line of lines) {
+      jalv.stdin.write(`${line}\n`);
+      await sleep(1000);
+    }
+    jalv.stdin.end();
+    await Promise.race([ended, sleep(10000)]);
+    return said;
+  } finally {
+    await stop(jalv);
+  }
+}
+
+/* "symbol = value" lines of jalv's console: the last value of each symbol. */
+function controlValues(text) {
+  const values = {};
+  for (const [, symbol, value] of text.matchAll(/^(?:> )?(\w+) = (-?[\d.]+)$/gm)) values[symbol] = Number(value);
+  return values;
+}
+
+test('jalv -d lists the parameters as control ports at their defaults, and sets them from its console', async () => {
+  const said = await console(['chMix = 12', 'trOn = 1', 'controls']);
+  const values = controlValues(said);
+  assert.deepEqual(values, { chOn: 1, chMix: 12, phOn: 0, phMix: 50, trOn: 1, trDepth: 60, mix: 100 }, said);
+  assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
+});
+
+/* jalv.gtk3 -d prints every message the plug-in sends its face. With nothing changing, it sends
+   none: before, the bypass went out on every block, 187 messages a second. Ten seconds of blocks of
+   256 frames with the face open (1875 blocks) are watched here; the lilv test watches an hour. */
+test('jalv.gtk3 -d: no message from the plug-in while nothing changes', async () => {
+  const jalv = start('jalv.gtk3', ['-d', URI]);
+  const log = path.join(dir, `jalv.gtk3-${started.length - 1}.log`);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    await sleep(10000);
+    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+  } finally {
+    await stop(jalv);
+  }
+  const said = fs.readFileSync(log, 'utf8');
+  assert.match(said, /UI => Plugin/, 'jalv dumped nothing at all');
+  assert.doesNotMatch(said, /Plugin => UI/, said);
 });
 
 test('a host killed with the face open leaves no process of the editor behind', async () => {
