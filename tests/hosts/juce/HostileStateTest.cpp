@@ -107,7 +107,12 @@ TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
 
         ASSERT_EQ (before, current);
         EXPECT_EQ (after, c.loads ? other : current);
-        EXPECT_EQ (valuesAfter == valuesBefore, ! c.loads);
+        // An LV2 host's values are its control ports, which a state of the plug-in's own alone (no
+        // port values, as here) does not move: that it loaded is seen in `after`.
+        if (! c.loads || format != Format::lv2)
+        {
+            EXPECT_EQ (valuesAfter == valuesBefore, ! c.loads);
+        }
     }
 }
 
