@@ -3,11 +3,9 @@
 #   framework writes only lv2:Plugin);
 # - no maker's home page or mail address when there is none: the framework writes them empty
 #   ("<>"), which a Turtle reader takes for the address of the file itself;
-# - the bypass parameter readable only: the host's bypass is the `enabled` port, which the
-#   framework copies into that parameter on every block, so a host's writes to it would be lost;
 # - no preset without a name: the framework makes one of each of the processor's programs, and
 #   this processor has a single program, its default, which is no preset to choose.
-#   cmake -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DBYPASS=<bypass parameter id> -P Lv2Turtle.cmake
+#   cmake -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -P Lv2Turtle.cmake
 cmake_minimum_required(VERSION 3.22)
 
 set(dsp "${BUNDLE}/dsp.ttl")
@@ -16,15 +14,6 @@ if(NOT text MATCHES "@prefix lv2: +<http://lv2plug.in/ns/lv2core#>")
   message(FATAL_ERROR "${dsp} does not declare the lv2 prefix; the framework's Turtle has changed.")
 endif()
 string(REGEX REPLACE "\n[ \t]*foaf:(homepage|mbox) <> ;" "" text "${text}")
-if(BYPASS)
-  string(REGEX MATCH "patch:writable\n([ \t]+plug:[A-Za-z0-9_]+ [,;]\n)+" writable "${text}")
-  string(REGEX REPLACE " ,\n[ \t]+plug:${BYPASS} ;" " ;" fewer "${writable}")
-  string(REGEX REPLACE "\n[ \t]+plug:${BYPASS} ,\n" "\n" fewer "${fewer}")
-  if(writable STREQUAL fewer)
-    message(FATAL_ERROR "${dsp} lists no writable parameter ${BYPASS}; the framework's Turtle has changed.")
-  endif()
-  string(REPLACE "${writable}" "${fewer}" text "${text}")
-endif()
 string(APPEND text "\n<${URI}>\n\ta lv2:ChorusPlugin , lv2:ModulatorPlugin .\n")
 file(WRITE "${dsp}" "${text}")
 

@@ -127,7 +127,7 @@ set_source_files_properties("${KX_LV2_MANIFEST_SOURCE}" PROPERTIES COMPILE_OPTIO
 target_link_libraries(kx-lv2-manifest PRIVATE ${CMAKE_DL_LIBS})
 add_custom_command(TARGET kx_lv2 POST_BUILD
   COMMAND kx-lv2-manifest "$<TARGET_FILE:kx_lv2>"
-  COMMAND "${CMAKE_COMMAND}" -DBUNDLE=${KX_LV2_BUNDLE} -DURI=${KX_LV2_URI} -DBYPASS=bypass
+  COMMAND "${CMAKE_COMMAND}" -DBUNDLE=${KX_LV2_BUNDLE} -DURI=${KX_LV2_URI}
           -P "${CMAKE_SOURCE_DIR}/cmake/Lv2Turtle.cmake"
   COMMENT "LV2 Turtle files"
   VERBATIM)

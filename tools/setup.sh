@@ -15,9 +15,10 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
   libsndfile1-dev sox                                  # the render tool reads audio files; sox: its tests' peer
   chromium                                             # the page's browser tests
-  xvfb xauth libxtst-dev                               # the editor's end-to-end test on a virtual display
+  xvfb xauth libxtst-dev xdotool                       # the editor's end-to-end tests on a virtual display; xdotool
+                                                       # drags a host's window to other shapes and moves knobs
   lilv-utils lv2-dev sordi jalv jackd2 ardour          # hosts the plug-ins are tested in; sordi reads their Turtle
-  xdotool                                              # gives a host's window the shapes a user drags it to
+  liblilv-dev                                          # the LV2 host test's own small host, on lilv
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -26,6 +26,9 @@ const RATE = 48000;
 const DRY_FROM = RATE * 0.25;
 const DRY_TO = RATE * 0.3;
 const RECORDED = RATE * 1.5;   // the region session.lua records
+// The edition's parameters as the LV2's control ports give them, at their defaults.
+const LV2_DEFAULTS = { 'Chorus': 1, 'Chorus mix': 45, 'Phaser': 0, 'Phaser mix': 50, 'Tremolo': 0,
+                       'Tremolo depth': 60, 'Mix': 100 };
 
 
 let home;
@@ -77,6 +80,11 @@ function params(lines, tag) {
   return out;
 }
 
+// The edition's parameters among the controls Ardour lists (its own bypass and free-wheeling among them).
+function editionValues(shown) {
+  return Object.fromEntries(Object.keys(LV2_DEFAULTS).map((name) => [name, shown[name]?.value]));
+}
+
 function stereo([left, right]) {
   return [readWav(left).channels[0], readWav(right).channels[0]];
 }
@@ -112,6 +120,11 @@ for (const [format, plugin] of [['LV2', LV2_URI], ['VST3', NAME]]) {
 
     test('the plug-in goes on the track and the automated mix reaches it', () => {
       assert.ok(created.some((l) => l[0] === 'plugin' && l[1] === NAME && l[2] === 'Kexon Audio'));
+      if (format === 'LV2') {
+        // Every parameter a control at the plug-in's own default, in its own units: none at 0.
+        const shown = params(created, 'defaults');
+        assert.deepEqual(editionValues(shown), LV2_DEFAULTS);
+      }
       assert.ok(created.some((l) => l[0] === 'done'));
       const automated = stereo(created.find((l) => l[0] === 'render' && l[1] === 'automated').slice(2));
       for (let c = 0; c < 2; ++c) {
@@ -131,9 +144,12 @@ for (const [format, plugin] of [['LV2', LV2_URI], ['VST3', NAME]]) {
       const before = params(created, 'set');
       const after = params(reopened, 'reopened');
       assert.equal(after.Mix.state, before.Mix.state, 'the mix automation is no longer playing');
-      if (format === 'VST3') // Ardour keeps VST3 parameter values in the session; LV2 properties it leaves to the plug-in's state
-        for (const name of ['Chorus mix', 'Tremolo', 'Tremolo depth'])
-          assert.ok(Math.abs(after[name].value - before[name].value) < 1e-6, `${name}: ${after[name].value} != ${before[name].value}`);
+      // The values set come back from the controls, the LV2's ports as the VST3's parameters, and
+      // agree with the plug-in's state that Ardour restored with them.
+      for (const name of ['Chorus mix', 'Tremolo', 'Tremolo depth'])
+        assert.ok(Math.abs(after[name].value - before[name].value) < 1e-6, `${name}: ${after[name].value} != ${before[name].value}`);
+      if (format === 'LV2')
+        assert.deepEqual(editionValues(after), { ...LV2_DEFAULTS, 'Chorus mix': 30, 'Tremolo': 1, 'Tremolo depth': 80, 'Mix': after.Mix.value });
       const second = exportSession(path.join(home, `${format}-second.wav`));
       assert.equal(second.length, 2);
       assert.equal(second[0].length, first[0].length);

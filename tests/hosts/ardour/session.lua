@@ -73,7 +73,7 @@ local function bounce (track, tag)
 	report ("render", tag, regionFiles (region))
 end
 
--- The plug-in's host parameters by the name the host shows: LV2 gives them as properties,
+-- The plug-in's host parameters by the name the host shows: LV2 gives them as control ports,
 -- VST3 as parameters.
 local function controls (insert)
 	local byName = {}

@@ -105,13 +105,15 @@ TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
                 valuesAfter.push_back (p->getValue());
         }, 60000);
 
-        // The plug-in's own state says what it holds; the host's view of the parameters follows
-        // it at once in VST3 (in LV2 with the next blocks played).
+        // The plug-in's own state says what it holds; the host's view of the parameters follows it
+        // at once in VST3.
         ASSERT_EQ (before, current);
         EXPECT_EQ (after, c.loads ? other : current);
-        if (! c.loads)
+        // An LV2 host's values are its control ports, which a state of the plug-in's own alone (no
+        // port values, as here) does not move: that it loaded is seen in `after`.
+        if (! c.loads || format != Format::lv2)
         {
-            EXPECT_EQ (valuesAfter, valuesBefore);
+            EXPECT_EQ (valuesAfter == valuesBefore, ! c.loads);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -97,6 +98,23 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
             }
         }
     }
+}
+
+// The VST3's parameters carry their units, which hosts show beside the values: every knob of the
+// edition is a percentage. (An LV2 host reads its units from the Turtle: see the lilv test.)
+TEST (Scan, Vst3KnobsCarryTheirUnit)
+{
+    hosts::Instance plugin (Format::vst3, 48000.0, 512);
+    ASSERT_TRUE (plugin);
+
+    std::map<juce::String, juce::String> labels;
+    for (auto* p : plugin->getParameters())
+        labels[p->getName (64)] = p->getLabel();
+
+    for (auto const* name : { "Chorus mix", "Phaser mix", "Tremolo depth", "Mix" })
+        EXPECT_EQ (labels[name], "%") << name;
+    for (auto const* name : { "Chorus", "Phaser", "Tremolo" })
+        EXPECT_EQ (labels[name], "") << name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Scan, testing::ValuesIn (hosts::allFormats),

@@ -146,6 +146,9 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
     kx::ShellProcessor reference;
     hosts::Instance plugin (GetParam(), rate, maxBlock);
     ASSERT_TRUE (plugin);
+    // Prepared first: the framework's LV2 host makes a new instance when it prepares, from the
+    // ports' values, which take a parameter set before only with the next block.
+    plugin.prepare (rate, maxBlock);
     // By name: an LV2 host lists the parameters in an order of its own.
     for (auto const& [id, value] : renderSettings)
     {
@@ -160,7 +163,6 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
         ASSERT_NE (hosted, nullptr) << id;
         hosted->setValueNotifyingHost (wanted->convertTo0to1 (value.getFloatValue()));
     }
-    plugin.prepare (rate, maxBlock);
     auto const latency = plugin->getLatencySamples();
     EXPECT_EQ (latency, outcome.latencySamples);
 

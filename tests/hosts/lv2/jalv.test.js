@@ -1,7 +1,8 @@
 'use strict';
 /* jalv.gtk3 opens the plug-in with its face, on a JACK server of its own (dummy driver) and a
    virtual display whose screen Xvfb keeps in a file; a parameter set from jalv (-c) moves the
-   face's knobs. Every process started here is ended here, also when a check fails. */
+   face's knobs. jalv's console shows the parameters as control ports and sets them. Every process
+   started here is ended here, also when a check fails. */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -11,18 +12,18 @@ const { setTimeout: sleep } = require('node:timers/promises');
 const { URI, lv2Env, scratchDir, run } = require('./host-env.js');
 const { readXwd } = require('./xwd.js');
 const { encodePng } = require('./png.js');
+const { readNTriples } = require('./ntriples.js');
 
 const FACE = { width: 900, height: 585 };       // jalv's window: its menu bar and the face at 100 %
 const KNOB = 56;                                // a knob's square on the face
 const KNOBS = { chMix: [157, 447], phMix: [320, 447], mix: [689, 447] };   // top left, in the window
-const SYMBOL = (id) => `kexon_audio_lumenor_tandrel_lite_${id}`;          // jalv's name of a property
 
 const started = [];
 let dir, env, screenFile;
 
-function start(program, args, extraEnv = {}) {
+function start(program, args, extraEnv = {}, cwd = dir) {
   const log = fs.openSync(path.join(dir, `${path.basename(program)}-${started.length}.log`), 'w');
-  const child = spawn(program, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', log, log] });
+  const child = spawn(program, args, { env: { ...env, ...extraEnv }, cwd, stdio: ['ignore', log, log] });
   started.push(child);
   return child;
 }
@@ -113,7 +114,7 @@ function knobChange(a, b, id) {
 /* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
    `ready(picture)` holds, and returns the window's picture with jalv already ended. */
 async function openFace(settings, what, ready, extraEnv = {}) {
-  const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${SYMBOL(id)}=${v}`]);
+  const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${id}=${v}`]);
   const jalv = start('jalv.gtk3', [...args, URI], extraEnv);
   try {
     await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
@@ -188,6 +189,124 @@ test('a parameter set from jalv moves the face\'s knobs, and only those', async 
   const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
     (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
   assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
+});
+
+/* xdotool on the virtual display: pointer and keys, as a user would. */
+const xdotool = (...args) => run('xdotool', args.map(String), { env, seconds: 20 });
+
+/* A port's value in a state folder jalv saved (`lv2:port [ lv2:symbol ...; pset:value ... ]`). */
+function savedPortValues(folder) {
+  const turtle = readNTriples(run('sordi', [path.join(folder, 'state.ttl')], { env }));
+  const LV2 = 'http://lv2plug.in/ns/lv2core#', PSET = 'http://lv2plug.in/ns/ext/presets#';
+  const values = {};
+  for (const node of turtle.objects(`file://${path.join(folder, 'state.ttl')}`, LV2 + 'port'))
+    values[turtle.one(node, LV2 + 'symbol').value] = Number(turtle.one(node, PSET + 'value').value);
+  return values;
+}
+
+/* The chorus mix knob dragged up in the face; jalv's own state, saved from its File menu, then
+   holds the new value in the port: the face's change reached the host through the UI's port
+   write, where hosts show and record it. jalv runs in a home of its own, where its dialog opens. */
+test('a knob moved in the face reaches jalv\'s port value', async () => {
+  const home = path.join(dir, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const jalv = start('jalv.gtk3', [URI], { HOME: home }, home);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    const plain = await until('knobs at rest', 20, (() => {
+      let last = null;
+      return () => { const now = windowShot(screen()); const still = last && knobChange(last, now, 'chMix') === 0; last = now; return still && now; };
+    })());
+    const [x, y] = KNOBS.chMix.map((v) => v + KNOB / 2);
+    xdotool('mousemove', x, y, 'mousedown', 1, 'sleep', 0.2, 'mousemove', x, y - 20, 'sleep', 0.2,
+            'mousemove', x, y - 40, 'sleep', 0.2, 'mousemove', x, y - 60, 'sleep', 0.2, 'mouseup', 1);
+    await until('the knob to move', 10, () => knobChange(plain, windowShot(screen()), 'chMix') > KNOB * KNOB / 50);
+
+    // File > Save: a folder chooser, typed into once it has the keyboard (no window manager here).
+    xdotool('mousemove', 19, 12, 'click', 1, 'sleep', 1, 'key', 'Down', 'Return');
+    const dialog = await until('jalv\'s save dialog', 20, () => {
+      try { return xdotool('search', '--name', 'Save State').trim().split('\n')[0]; } catch { return null; }
+    });
+    await sleep(1000);
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('type', '--delay', 50, 'saved');
+    await sleep(500);
+    xdotool('key', 'Return');
+    const folder = path.join(home, 'saved');
+    await until('the saved state', 20, () => fs.existsSync(path.join(folder, 'state.ttl'))).catch((e) => {
+      const out = process.env.KX_SCREENSHOT_DIR;
+      if (out) {
+        const shot = windowShot(screen());
+        fs.mkdirSync(out, { recursive: true });
+        fs.writeFileSync(path.join(out, 'jalv-save-dialog.png'), encodePng(shot.width, shot.height, shot.pixel));
+      }
+      throw e;
+    });
+    await sleep(500);
+    const values = savedPortValues(folder);
+    assert.ok(values.chMix > 45 + 10, `chorus mix port ${values.chMix}, the face moved it up from 45`);
+    assert.equal(values.phMix, 50, 'the phaser mix port moved');
+    assert.equal(values.mix, 100, 'the mix port moved');
+  } finally {
+    await stop(jalv);
+  }
+});
+
+/* Runs jalv's console with `lines` typed in, a second apart after a start of three seconds, and
+   returns what it printed once the end of its input has ended it (its output, a pipe, is written
+   out only then). */
+async function console(lines) {
+  const jalv = spawn('jalv', ['-d', URI], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  started.push(jalv);
+  let said = '';
+  jalv.stdout.on('data', (d) => { said += d; });
+  jalv.stderr.on('data', (d) => { said += d; });
+  const ended = new Promise((resolve) => jalv.once('exit', resolve));
+  try {
+    await sleep(3000);
+    assert.equal(jalv.exitCode, null, `jalv ended:\n${said}`);
+    for (const line of lines) {
+      jalv.stdin.write(`${line}\n`);
+      await sleep(1000);
+    }
+    jalv.stdin.end();
+    await Promise.race([ended, sleep(10000)]);
+    return said;
+  } finally {
+    await stop(jalv);
+  }
+}
+
+/* "symbol = value" lines of jalv's console: the last value of each symbol. */
+function controlValues(text) {
+  const values = {};
+  for (const [, symbol, value] of text.matchAll(/^(?:> )?(\w+) = (-?[\d.]+)$/gm)) values[symbol] = Number(value);
+  return values;
+}
+
+test('jalv -d lists the parameters as control ports at their defaults, and sets them from its console', async () => {
+  const said = await console(['chMix = 12', 'trOn = 1', 'controls']);
+  const values = controlValues(said);
+  assert.deepEqual(values, { chOn: 1, chMix: 12, phOn: 0, phMix: 50, trOn: 1, trDepth: 60, mix: 100 }, said);
+  assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
+});
+
+/* jalv.gtk3 -d prints every message the plug-in sends its face. With nothing changing, it sends
+   none: before, the bypass went out on every block, 187 messages a second. Ten seconds of blocks of
+   256 frames with the face open (1875 blocks) are watched here; the lilv test watches an hour. */
+test('jalv.gtk3 -d: no message from the plug-in while nothing changes', async () => {
+  const jalv = start('jalv.gtk3', ['-d', URI]);
+  const log = path.join(dir, `jalv.gtk3-${started.length - 1}.log`);
+  try {
+    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    await sleep(10000);
+    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+  } finally {
+    await stop(jalv);
+  }
+  const said = fs.readFileSync(log, 'utf8');
+  assert.match(said, /UI => Plugin/, 'jalv dumped nothing at all');
+  assert.doesNotMatch(said, /Plugin => UI/, said);
 });
 
 test('a host killed with the face open leaves no process of the editor behind', async () => {

@@ -4,13 +4,15 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { URI, lv2Env, run } = require('./host-env.js');
+const { URI, RENDER, lv2Env, run, scratchDir } = require('./host-env.js');
 const { readNTriples } = require('./ntriples.js');
+const { readWav, maxDifference } = require('../ardour/wav.js');
 
 const LV2 = 'http://lv2plug.in/ns/lv2core#';
 const PATCH = 'http://lv2plug.in/ns/ext/patch#';
-const RDFS = 'http://www.w3.org/2000/01/rdf-schema#';
-const RDF_TYPE = 'http://www.w3.org/1999/02/22-rdf-syntax-ns#type';
+const UNITS = 'http://lv2plug.in/ns/extensions/units#';
+
+const OPTIONS_HOST = process.env.KX_OPTIONS_HOST;   // our small lilv host: tests/hosts/lv2/options-host.c
 
 /* The edition's parameters besides the bypass (which hosts get as the `enabled` port): name,
    range and default in their own units, as the stand-alone application shows them. */
@@ -77,24 +79,66 @@ test('lv2info: two audio inputs, two outputs, the enabled switch and the latency
   assert.ok(latency[0].Properties.includes(LV2 + 'reportsLatency'));
 });
 
-test('the bundle publishes the edition\'s parameters with their names, ranges and defaults', () => {
+/* Every parameter as an input control port, the form every host shows and automates: its ID as the
+   symbol, its name, range, default, how it steps, and its unit (lv2info does not print units: they
+   are read from the Turtle). No parameter is published twice, as a property too. */
+test('lv2info: every parameter is an input control port with its name, range, default and unit', () => {
+  const { ports } = lv2info();
   const turtle = readNTriples(run('sordi', [path.join(bundleDir(), 'Lumenor Tandrel Lite.lv2', 'dsp.ttl')]));
-  const writable = turtle.objects(URI, PATCH + 'writable');
-  const readable = turtle.objects(URI, PATCH + 'readable');
-  const number = (s, p) => Number(turtle.one(s, p).value);
+  const portNodes = turtle.objects(URI, LV2 + 'port');
+  const nodeOf = (symbol) => portNodes.find((n) => turtle.objects(n, LV2 + 'symbol')[0]?.value === symbol);
 
   for (const want of EDITION) {
-    const property = `${URI}:${want.id}`;
-    assert.ok(writable.includes(property) && readable.includes(property), `${want.id} is not a host parameter`);
-    assert.ok(turtle.objects(property, RDF_TYPE).includes(LV2 + 'Parameter'), want.id);
-    assert.deepEqual({
-      id: want.id,
-      name: turtle.one(property, RDFS + 'label').value,
-      min: number(property, LV2 + 'minimum'),
-      max: number(property, LV2 + 'maximum'),
-      def: number(property, LV2 + 'default'),
-    }, want);
-    assert.equal(turtle.objects(property, LV2 + 'portProperty').includes(LV2 + 'toggled'), SWITCHES.has(want.id),
-      `${want.id}: a switch is toggled, a knob is not`);
+    const found = ports.filter((p) => p.Symbol[0] === want.id);
+    assert.equal(found.length, 1, `${want.id}: ${found.length} ports`);
+    const [port] = found;
+    assert.ok(port.Type.includes(LV2 + 'ControlPort') && port.Type.includes(LV2 + 'InputPort'), want.id);
+    assert.deepEqual({ id: want.id, name: port.Name[0], min: Number(port.Minimum[0]), max: Number(port.Maximum[0]),
+                       def: Number(port.Default[0]) }, { id: want.id, name: want.name, min: want.min, max: want.max, def: want.def });
+    const properties = port.Properties ?? [];
+    assert.equal(properties.includes(LV2 + 'toggled'), SWITCHES.has(want.id), `${want.id}: a switch is toggled, a knob is not`);
+    const units = turtle.objects(nodeOf(want.id), UNITS + 'unit');
+    assert.deepEqual(units, SWITCHES.has(want.id) ? [] : [UNITS + 'pc'], `${want.id}: unit`);
   }
+  // The bypass is the `enabled` port only; the other control inputs are the edition's parameters.
+  const controlInputs = ports.filter((p) => p.Type.includes(LV2 + 'ControlPort') && p.Type.includes(LV2 + 'InputPort'));
+  assert.deepEqual(controlInputs.map((p) => p.Symbol[0]).sort(),
+                   ['enabled', 'freeWheeling', ...EDITION.map((e) => e.id)].sort());
+  assert.deepEqual(turtle.objects(URI, PATCH + 'writable'), []);
+  assert.deepEqual(turtle.objects(URI, PATCH + 'readable'), []);
+});
+
+/* The block-length option in each layout hosts send it (Audacity's atom:Int of eight bytes among
+   them), or not at all: the plug-in is instantiated every time and plays what the render tool
+   renders, to the sample. */
+test('lilv host: every block-length option layout instantiates and sounds as the render tool', () => {
+  const dir = scratchDir('lilv-options');
+  const input = path.join(dir, 'in.wav');
+  run('sox', ['-n', '-r', '48000', '-c', '2', '-b', '32', '-e', 'floating-point', input,
+              'synth', '1.5', 'sine', '220', 'sine', '331', 'remix', '1', '2', 'gain', '-6']);
+  const reference = path.join(dir, 'render.wav');
+  run(RENDER, ['--quiet', '--no-tail', input, reference]);
+  const want = readWav(reference).channels;
+
+  for (const layout of ['int4', 'int8', 'long8', 'nominal', 'none']) {
+    const output = path.join(dir, `${layout}.wav`);
+    const said = run(OPTIONS_HOST, [URI, layout, '1', input, output]);
+    assert.match(said, /^events \d+$/m, layout);
+    const got = readWav(output).channels;
+    for (let c = 0; c < 2; ++c) {
+      assert.equal(got[c].length, want[c].length, `${layout}: length`);
+      const diff = maxDifference(got[c], want[c]);
+      assert.ok(diff.worst <= 1e-6, `${layout}, channel ${c}: differs from the render by ${diff.worst} at ${diff.where}`);
+    }
+  }
+});
+
+/* An hour of blocks at 48 kHz (the test signal played over and over) with nothing changed: the
+   plug-in writes no message to its output, where it once sent the bypass on every block. */
+test('lilv host: an hour of unchanged blocks produces no output messages', () => {
+  const dir = scratchDir('lilv-quiet');
+  const input = path.join(dir, 'in.wav');
+  run('sox', ['-n', '-r', '48000', '-c', '2', '-b', '32', '-e', 'floating-point', input, 'synth', '1.5', 'pinknoise']);
+  const said = run(OPTIONS_HOST, [URI, 'int4', String(3600 / 1.5), input, path.join(dir, 'out.wav')], { seconds: 100 });
+  assert.match(said, /^events 0$/m);
 });
