@@ -32,6 +32,7 @@ TEST_F (PeerFile, WhatSoxWritesRendersAsSoxReadsIt)
                            Case { "u8.wav", { "-e", "unsigned-integer", "-b", "8" } },
                            Case { "ulaw.wav", { "-e", "u-law" } },
                            Case { "s24.aiff", { "-b", "24" } },
+                           Case { "s24-rifx.wav", { "-b", "24", "-B" } },
                            Case { "s16.flac", { "-b", "16" } } })
     {
         auto args = c.options;
