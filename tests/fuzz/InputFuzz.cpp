@@ -5,19 +5,40 @@
 //
 // Input: the file's bytes, as they are.
 
-#include "Promises.h"
-
 #include "InputFile.h"
 
-#include <sanitizer/lsan_interface.h>
 #include <sndfile.h>
 
 #include <algorithm>
-#include <csetjmp>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/mman.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+namespace fuzz
+{
+
+// A broken promise: say which, and abort so that libFuzzer keeps the input (as Promises.h does for
+// the processor's targets, whose header this target has no use for).
+inline void require (bool holds, char const* promise)
+{
+    if (! holds)
+    {
+        std::fprintf (stderr, "broken: %s\n", promise);
+        std::abort();
+    }
+}
+
+} // namespace fuzz
 
 namespace
 {
@@ -62,96 +83,152 @@ std::vector<float> readerSamples (render::InputFile& file)
     return out;
 }
 
-// libsndfile on its own, reading the bytes from memory. Its parsers are not ours to mend: some
-// loop for ever on a chunk size that wraps around (while asking for bytes all the while), so one
-// that keeps asking long past any use is left by a long jump, its allocations unchecked for leaks,
-// and its answer not compared.
+// libsndfile on its own, reading the bytes from memory: channel 0 and the last channel,
+// interleaved, as the reader gives a file's left and right; only mono and stereo files count as
+// opened, as for the reader. Its parsers are not ours to mend: some loop for ever without a single
+// read (a LIST entry whose size wraps around). So it runs in a child process of its own, which
+// takes one input after another through memory shared with it and has a second for each; one
+// that does not answer is killed and replaced, and its input not compared.
 class PlainLibrary
 {
 public:
-    enum class Outcome { refused, decoded, cutOff };
-
-    PlainLibrary (std::uint8_t const* data, std::size_t size) : bytes (data), length ((sf_count_t) size)
+    PlainLibrary()
     {
-        io.get_filelen = [] (void* user) -> sf_count_t { return self (user).length; };
+        auto* memory = ::mmap (nullptr, sizeof (Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        fuzz::require (memory != MAP_FAILED, "memory shared with the child");
+        shared = static_cast<Shared*> (memory);
+        start();
+    }
+
+    // The samples, or nothing when libsndfile refuses the bytes or does not finish.
+    std::optional<std::vector<float>> decode (std::uint8_t const* data, std::size_t size, int& channels)
+    {
+        if (size > sizeof (shared->input))
+            return std::nullopt;
+        std::memcpy (shared->input, data, size);
+        shared->size = size;
+        shared->outcome = Shared::unfinished;
+
+        char const go = 1;
+        char done = 0;
+        pollfd answer { replies, POLLIN, 0 };
+        if (::write (requests, &go, 1) != 1 || ::poll (&answer, 1, 1000) != 1 || ::read (replies, &done, 1) != 1)
+        {
+            restart();
+            return std::nullopt;
+        }
+        if (shared->outcome != Shared::decoded)
+            return std::nullopt;
+        channels = shared->channels;
+        return std::vector<float> (shared->samples, shared->samples + shared->count);
+    }
+
+private:
+    struct Shared
+    {
+        enum Outcome { unfinished, refused, decoded };
+        std::uint8_t input[1 << 20];
+        std::size_t size;
+        Outcome outcome;
+        int channels;
+        std::size_t count;
+        float samples[2 * maxFrames];
+    };
+
+    Shared* shared = nullptr;
+    pid_t child = -1;
+    int requests = -1, replies = -1;
+
+    void start()
+    {
+        int toChild[2], fromChild[2];
+        fuzz::require (::pipe2 (toChild, O_CLOEXEC) == 0 && ::pipe2 (fromChild, O_CLOEXEC) == 0, "pipes to the child");
+        child = ::fork();
+        fuzz::require (child >= 0, "a child process");
+        if (child == 0)
+        {
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            ::close (toChild[1]);
+            ::close (fromChild[0]);
+            char go = 0;
+            while (::read (toChild[0], &go, 1) == 1)
+            {
+                decodeInChild();
+                if (::write (fromChild[1], &go, 1) != 1)
+                    break;
+            }
+            ::_exit (0);
+        }
+        ::close (toChild[0]);
+        ::close (fromChild[1]);
+        requests = toChild[1];
+        replies = fromChild[0];
+    }
+
+    void restart()
+    {
+        ::kill (child, SIGKILL);
+        ::close (requests);
+        ::close (replies);
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        start();
+    }
+
+    struct Memory
+    {
+        std::uint8_t const* bytes;
+        sf_count_t length, position;
+    };
+
+    void decodeInChild() const
+    {
+        Memory memory { shared->input, (sf_count_t) shared->size, 0 };
+        SF_VIRTUAL_IO io {};
+        io.get_filelen = [] (void* user) -> sf_count_t { return static_cast<Memory*> (user)->length; };
         io.seek = [] (sf_count_t offset, int whence, void* user) -> sf_count_t
         {
-            auto& s = self (user);
-            s.spend();
-            auto const base = whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.length : 0;
-            s.position = std::max<sf_count_t> (0, base + offset);
-            return s.position;
+            auto& m = *static_cast<Memory*> (user);
+            auto const base = whence == SEEK_CUR ? m.position : whence == SEEK_END ? m.length : 0;
+            m.position = std::max<sf_count_t> (0, base + offset);
+            return m.position;
         };
-        io.read = [] (void* data, sf_count_t count, void* user) -> sf_count_t
+        io.read = [] (void* out, sf_count_t count, void* user) -> sf_count_t
         {
-            auto& s = self (user);
-            s.spend();
-            auto const n = std::clamp<sf_count_t> (s.length - s.position, 0, std::max<sf_count_t> (0, count));
-            std::memcpy (data, s.bytes + s.position, (size_t) n);
-            s.position += n;
+            auto& m = *static_cast<Memory*> (user);
+            auto const n = std::clamp<sf_count_t> (m.length - m.position, 0, std::max<sf_count_t> (0, count));
+            std::memcpy (out, m.bytes + m.position, (size_t) n);
+            m.position += n;
             return n;
         };
         io.write = [] (void const*, sf_count_t, void*) -> sf_count_t { return 0; };
-        io.tell = [] (void* user) -> sf_count_t { return self (user).position; };
-    }
+        io.tell = [] (void* user) -> sf_count_t { return static_cast<Memory*> (user)->position; };
 
-    // Opens the bytes and reads channel 0 and the last channel, interleaved, as the reader gives a
-    // file's left and right. Only mono and stereo files count as opened, as for the reader.
-    Outcome decode (std::vector<float>& out)
-    {
-        __lsan_disable();
-        Outcome outcome = Outcome::cutOff;
-        if (setjmp (escape) == 0)
-            outcome = decodeAll (out);
-        __lsan_enable();
-        return outcome;
-    }
-
-    SF_INFO info {};
-
-private:
-    static constexpr int callLimit = 1 << 18;
-
-    std::uint8_t const* bytes;
-    sf_count_t const length;
-    sf_count_t position = 0;
-    int calls = 0;
-    SF_VIRTUAL_IO io {};
-    std::jmp_buf escape {};
-
-    static PlainLibrary& self (void* user) { return *static_cast<PlainLibrary*> (user); }
-
-    void spend()
-    {
-        if (++calls > callLimit)
-            std::longjmp (escape, 1);
-    }
-
-    Outcome decodeAll (std::vector<float>& out)
-    {
-        auto* file = sf_open_virtual (&io, SFM_READ, &info, this);
-        if (file == nullptr)
-            return Outcome::refused;
-        if (info.channels != 1 && info.channels != 2)
+        SF_INFO info {};
+        auto* file = sf_open_virtual (&io, SFM_READ, &info, &memory);
+        if (file == nullptr || (info.channels != 1 && info.channels != 2))
         {
-            sf_close (file);
-            return Outcome::refused;
+            shared->outcome = Shared::refused;
+            return;
         }
         std::vector<float> frames ((size_t) block * (size_t) info.channels);
+        std::size_t count = 0;
         for (int total = 0; total < maxFrames;)
         {
-            auto const n = (int) sf_readf_float (file, frames.data(), block);
+            auto const n = (int) sf_readf_float (file, frames.data(), juce::jmin (block, maxFrames - total));
             for (int i = 0; i < n; ++i)
             {
-                out.push_back (frames[(size_t) (i * info.channels)]);
-                out.push_back (frames[(size_t) (i * info.channels + info.channels - 1)]);
+                shared->samples[count++] = frames[(size_t) (i * info.channels)];
+                shared->samples[count++] = frames[(size_t) (i * info.channels + info.channels - 1)];
             }
             total += juce::jmax (0, n);
             if (n < block)
                 break;
         }
         sf_close (file);
-        return Outcome::decoded;
+        shared->channels = info.channels;
+        shared->count = count;
+        shared->outcome = Shared::decoded;
     }
 };
 
@@ -171,12 +248,15 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     }
     auto const got = readerSamples (*file);
 
-    PlainLibrary plain (data, size);
-    std::vector<float> expected;
-    if (plain.decode (expected) != PlainLibrary::Outcome::decoded)
+    static PlainLibrary plain;
+    int channels = 0;
+    auto const decoded = plain.decode (data, size, channels);
+    if (! decoded)
         return 0;
+    auto const& expected = *decoded;
 
-    fuzz::require (plain.info.channels == file->numChannels(), "as many channels as plain libsndfile finds");
+    fuzz::require (channels == file->numChannels(), "as many channels as plain libsndfile finds");
+
     if (got.size() != expected.size())
         std::fprintf (stderr, "reader: %zu frames, plain libsndfile: %zu\n", got.size() / 2, expected.size() / 2);
     fuzz::require (got.size() == expected.size(), "as many samples as plain libsndfile yields");

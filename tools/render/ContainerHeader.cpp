@@ -169,12 +169,14 @@ void walkWav (int fd, juce::int64 fileSize, bool bigEndian, bool rf64, Container
 {
     WavFormat format;
     std::optional<juce::uint64> ds64DataSize;
+    auto const riffSize = readAt (fd, 4, 4, bigEndian).u32 (0);
     juce::int64 at = 12;
-    for (int i = 0; i < maxChunks && at + 8 <= fileSize && h.dataStart < 0; ++i)
+    for (int i = 0; i < maxChunks && at + 8 <= fileSize; ++i)
     {
         auto const head = readAt (fd, at, 8, bigEndian);
         auto const size = head.u32 (4);
         auto const body = at + 8;
+        juce::uint64 length = size;
 
         if (head.is ("fmt ") && ! format.seen)
         {
@@ -192,6 +194,11 @@ void walkWav (int fd, juce::int64 fileSize, bool bigEndian, bool rf64, Container
         }
         else if (head.is ("data"))
         {
+            if (h.dataStart >= 0)
+            {
+                h.refusal = "it has two data chunks";   // readers differ on which one is the audio
+                return;
+            }
             if (! format.seen)
             {
                 h.refusal = "its data chunk comes before its format chunk";
@@ -202,23 +209,29 @@ void walkWav (int fd, juce::int64 fileSize, bool bigEndian, bool rf64, Container
                 h.refusal = "it is an RF64 file without a ds64 chunk, which holds the size of its audio";
                 return;
             }
-            // RF64 keeps its sizes in ds64: the data chunk's own field may hold anything, often
-            // the size modulo 2^32. A RIFF size of 0 (or all ones) is a writer that never came back.
-            auto const claimed = rf64 ? *ds64DataSize : (juce::uint64) size;
-            placeAudio (h, fileSize, (juce::uint64) body, claimed, claimed == 0 || (! rf64 && size == 0xffffffff));
-            break;
+            // RF64 keeps its sizes in ds64: the data chunk's own field may hold anything, often the
+            // size modulo 2^32. A RIFF size of 8 with a data size of 0 is a file its writer never
+            // closed; all ones, one streamed: either way the audio runs to the end of the file.
+            length = rf64 ? *ds64DataSize : (juce::uint64) size;
+            bool const streamed = (! rf64 && size == 0 && riffSize == 8) || (! rf64 && size == 0xffffffff)
+                               || (rf64 && length == 0);
+            placeAudio (h, fileSize, (juce::uint64) body, length, streamed);
+            if (streamed)
+                break;
         }
 
-        if (size > (juce::uint64) (fileSize - body))
+        if (length > (juce::uint64) (fileSize - body))
             break;   // the rest of the file is this chunk's, or it claims more than there is
-        at = body + (juce::int64) size + (size & 1);
+        at = body + (juce::int64) (length + (length & 1));
     }
 
+    if (h.refusal.isNotEmpty())
+        return;
     if (! format.seen)
         h.refusal = "it has no format chunk";
     else if (h.dataStart < 0)
         h.refusal = "it has no data chunk";
-    else if (h.refusal.isEmpty())
+    else
         h.refusal = wavEncoding (format, bigEndian, h.encoding);
 }
 
@@ -269,8 +282,13 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
             h.channels = (int) (juce::int16) comm->u16 (0);
             h.sampleRate = extendedToDouble (comm->b + 8);
         }
-        else if (head.is ("SSND") && h.dataStart < 0)
+        else if (head.is ("SSND"))
         {
+            if (h.dataStart >= 0)
+            {
+                h.refusal = "it has two SSND chunks";   // readers differ on which one is the audio
+                return;
+            }
             // The offset is where the samples start past the two fields; the block size only says
             // how the writer aligned them, and moves nothing.
             bool const streamed = size == 0 || size == 0xffffffff;
