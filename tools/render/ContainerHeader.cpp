@@ -117,8 +117,10 @@ juce::String wavTagName (int tag)
 juce::String wavEncoding (WavFormat const& f, bool bigEndian, SampleEncoding& e)
 {
     auto const& b = f.bytes;
-    if (f.size < 16 || b.size < 16)
+    if (f.size < 16)
         return "its format chunk is " + juce::String (f.size) + " bytes; a WAV's is at least 16";
+    if (b.size < 16)
+        return "the file ends inside its format chunk";
 
     int tag = b.u16 (0);
     int const channels = b.u16 (2);
@@ -130,8 +132,10 @@ juce::String wavEncoding (WavFormat const& f, bool bigEndian, SampleEncoding& e)
         // (in a RIFX file, as sox writes it, big-endian like every other field).
         static unsigned char const guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                   0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-        if (f.size < 40 || b.size < 40 || b.u16 (16) < 22)
+        if (f.size < 40 || b.u16 (16) < 22)
             return "its extensible format chunk is " + juce::String (f.size) + " bytes; it takes at least 40";
+        if (b.size < 40)
+            return "the file ends inside its format chunk";
         if (std::memcmp (b.b + 26, guidTail, sizeof (guidTail)) != 0)
             return "its extensible format names a sub-format other than the standard ones";
         tag = b.u16 (24);
@@ -323,6 +327,20 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
                                   h.encoding);
 }
 
+// A FLAC stream opens with its STREAMINFO block, which states the rate and channel count.
+void readFlacInfo (int fd, ContainerHeader& h)
+{
+    auto const b = readAt (fd, 4, 22, true);
+    auto const blockLength = ((juce::uint32) b.b[1] << 16) | ((juce::uint32) b.b[2] << 8) | b.b[3];
+    if (b.size < 22 || (b.b[0] & 0x7f) != 0 || blockLength < 34)
+    {
+        h.refusal = "its FLAC stream does not open with a STREAMINFO block";
+        return;
+    }
+    h.sampleRate = (double) (((juce::uint32) b.b[14] << 12) | ((juce::uint32) b.b[15] << 4) | (b.b[16] >> 4));
+    h.channels = ((b.b[16] >> 1) & 7) + 1;
+}
+
 } // namespace
 
 ContainerHeader readContainerHeader (int fd, juce::int64 fileSize)
@@ -341,6 +359,11 @@ ContainerHeader readContainerHeader (int fd, juce::int64 fileSize)
     {
         h.kind = ContainerHeader::Kind::aiff;
         walkAiff (fd, fileSize, start.is ("AIFC", 8), h);
+    }
+    else if (start.is ("fLaC"))
+    {
+        h.kind = ContainerHeader::Kind::flac;
+        readFlacInfo (fd, h);
     }
     return h;
 }

@@ -49,12 +49,6 @@ int rawFormat (SampleEncoding const& e)
     return 0;
 }
 
-bool startsWith (int fd, char const* magic)
-{
-    char bytes[4] = {};
-    return ::pread (fd, bytes, 4, 0) == 4 && std::memcmp (bytes, magic, 4) == 0;
-}
-
 } // namespace
 
 // libsndfile reads through these callbacks, so that it sees the bytes present when the file was
@@ -178,9 +172,9 @@ juce::String InputFile::start()
 
     // libsndfile parses no header of ours: a WAV's or AIFF's audio goes to it as raw samples, and
     // of the rest only a FLAC stream, which libFLAC parses.
-    bool const raw = header.kind != ContainerHeader::Kind::other;
-    if (! raw && ! startsWith (fd, "fLaC"))
+    if (header.kind == ContainerHeader::Kind::other)
         return "cannot read " + name + ": it is not a WAV, AIFF or FLAC file";
+    bool const raw = header.kind != ContainerHeader::Kind::flac;
 
     library = raw ? std::make_unique<Library> (*this, header.dataStart, header.dataEnd)
                   : std::make_unique<Library> (*this, 0, fileSize);
@@ -188,7 +182,13 @@ juce::String InputFile::start()
         library->info = { 0, (int) std::lround (*header.sampleRate), *header.channels, rawFormat (header.encoding), 0, 0 };
     library->file = sf_open_virtual (&library->io, SFM_READ, &library->info, library.get());
     if (library->file == nullptr)
-        return "cannot read " + name + (raw ? ": " : " as a FLAC file: ") + reason (sf_strerror (nullptr));
+    {
+        // The library's own words where they name the fault; its internal errors name none.
+        auto const code = sf_error (nullptr);
+        bool const named = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE || code == SF_ERR_UNSUPPORTED_ENCODING;
+        return "cannot read " + name + ": its " + (raw ? "audio" : "FLAC stream") + " cannot be decoded"
+             + (named ? " (" + reason (sf_strerror (nullptr)) + ")" : juce::String());
+    }
 
     auto const& info = library->info;
     if (! raw && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
