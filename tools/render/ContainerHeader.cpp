@@ -217,8 +217,7 @@ void walkWav (int fd, juce::int64 fileSize, bool bigEndian, bool rf64, Container
             // size modulo 2^32. A RIFF size of 8 with a data size of 0 is a file its writer never
             // closed; all ones, one streamed: either way the audio runs to the end of the file.
             length = rf64 ? *ds64DataSize : (juce::uint64) size;
-            bool const streamed = (! rf64 && size == 0 && riffSize == 8) || (! rf64 && size == 0xffffffff)
-                               || (rf64 && length == 0);
+            bool const streamed = ! rf64 && (size == 0xffffffff || (size == 0 && riffSize == 8));
             placeAudio (h, fileSize, (juce::uint64) body, length, streamed);
             if (streamed)
                 break;
