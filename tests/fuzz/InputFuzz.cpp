@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <sys/mman.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,7 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
     if (file == nullptr)
     {
         fuzz::require (error.isNotEmpty() && ! error.containsChar ('\n'), "a refusal gives a one-line reason");
-        fuzz::require (! error.containsIgnoreCase ("internal error"), "a refusal names its reason");
+        fuzz::require (! error.containsIgnoreCase ("internal error") && ! error.containsIgnoreCase ("unspecified"),
+                       "a refusal names its reason");
         return 0;
     }
     auto const got = readerSamples (*file);
