@@ -279,7 +279,9 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
             comm = readAt (fd, body, (int) juce::jmin<juce::uint32> (size, 22), true);
             if (size < (aifc ? 22u : 18u) || comm->size < (aifc ? 22 : 18))
             {
-                h.refusal = "its COMM chunk is " + juce::String (size) + " bytes; it takes " + (aifc ? "22" : "18");
+                h.refusal = size < (aifc ? 22u : 18u)
+                              ? "its COMM chunk is " + juce::String (size) + " bytes; it takes " + (aifc ? "22" : "18")
+                              : juce::String ("the file ends inside its COMM chunk");
                 return;
             }
             h.channels = (int) (juce::int16) comm->u16 (0);
