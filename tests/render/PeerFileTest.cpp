@@ -1,7 +1,4 @@
-#include "Renderer.h"
-#include "TestAudio.h"
-
-#include <cstring>
+#include "SoxPeer.h"
 
 namespace
 {
@@ -14,49 +11,13 @@ class PeerFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! sox ({ "--version" }))
+        if (! soxpeer::installed())
             GTEST_SKIP() << "sox is not installed (tools/setup.sh installs it)";
     }
 
-    static bool sox (juce::StringArray args)
-    {
-        args.insert (0, "sox");
-        juce::ChildProcess child;
-        if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return false;
-        child.readAllProcessOutput();
-        return child.waitForProcessToFinish (60000) && child.getExitCode() == 0;
-    }
-
-    // How sox decodes a file: interleaved 32-bit floats.
-    std::vector<float> soxSamples (juce::String const& name) const
-    {
-        EXPECT_TRUE (sox ({ "-V1", folder.path (name), "-t", "f32", "-e", "floating-point", folder.path ("decoded.f32") }));
-        juce::MemoryBlock raw;
-        folder.file ("decoded.f32").loadFileAsData (raw);
-        std::vector<float> v (raw.getSize() / sizeof (float));
-        std::memcpy (v.data(), raw.getData(), v.size() * sizeof (float));
-        return v;
-    }
-
-    // The dry render of a file, interleaved.
-    std::vector<float> rendered (juce::String const& name) const
-    {
-        render::Options o;
-        o.input = folder.path (name);
-        o.output = folder.path ("out.wav");
-        o.settings = { { "mix", "0" } };
-        o.noTail = true;
-        auto const outcome = render::run (o);
-        EXPECT_TRUE (outcome.ok()) << name << ": " << outcome.error;
-
-        auto const out = testaudio::readAudio (folder.file ("out.wav"));
-        std::vector<float> v;
-        for (int i = 0; i < out.samples.getNumSamples(); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                v.push_back (out.samples.getSample (ch, i));
-        return v;
-    }
+    static bool sox (juce::StringArray args) { return soxpeer::sox (std::move (args)); }
+    std::vector<float> soxSamples (juce::String const& name) const { return soxpeer::decoded (folder, name); }
+    std::vector<float> rendered (juce::String const& name) const { return soxpeer::rendered (folder, name); }
 
     testaudio::Folder folder;
 };
@@ -71,6 +32,7 @@ TEST_F (PeerFile, WhatSoxWritesRendersAsSoxReadsIt)
                            Case { "u8.wav", { "-e", "unsigned-integer", "-b", "8" } },
                            Case { "ulaw.wav", { "-e", "u-law" } },
                            Case { "s24.aiff", { "-b", "24" } },
+                           Case { "s24-rifx.wav", { "-b", "24", "-B" } },
                            Case { "s16.flac", { "-b", "16" } } })
     {
         auto args = c.options;

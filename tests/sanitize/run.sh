@@ -2,13 +2,13 @@
 # The checked builds, each in a tree of its own beside `build`:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer over every native test program, the
 #               editor's end-to-end test and the plug-ins in a JUCE host among them (on a virtual
-#               display), and the four fuzz targets, each for a short run over its seed corpus
+#               display), and the five fuzz targets, each for a short run over its seed corpus
 #               with its dictionary
 #   build-tsan  ThreadSanitizer over the test that plays audio while the message thread works
 # JUCE is compiled inside each tree with the same checks. Both trees use clang, for libFuzzer.
 #
 #   tests/sanitize/run.sh                     everything above (./test runs this)
-#   tests/sanitize/run.sh fuzz NAME SECONDS   one fuzz target (state, messages, bridge or audio) for longer
+#   tests/sanitize/run.sh fuzz NAME SECONDS   one fuzz target (state, messages, bridge, audio or input) for longer
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -23,14 +23,16 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/test
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The fuzz targets, the seconds each gets in a full run (KX_FUZZ_SECONDS sets one time for all),
-# its longest input, its dictionary and the seeds it starts from. The parsers' targets (state,
-# messages) get through thousands of inputs a second and most of the time; the longest inputs
-# hold the seeds that once crashed the state loader.
-fuzz_targets=(state messages bridge audio)
-declare -A fuzz_time=([state]=75 [messages]=60 [bridge]=40 [audio]=40)
-declare -A fuzz_max_len=([state]=262144 [messages]=65536 [bridge]=65536 [audio]=16384)
-declare -A fuzz_dict=([state]=xml [messages]=json [bridge]=json)
-declare -A fuzz_seeds=([state]=state [messages]=bridge [bridge]=bridge [audio]=audio)
+# its longest input, the seconds one input may take, its dictionary and the seeds it starts from.
+# The parsers' targets (state, messages) get through thousands of inputs a second and most of the
+# time; the longest inputs hold the seeds that once crashed the state loader. An input file takes
+# the reader and libsndfile a few milliseconds: a second is a hang.
+fuzz_targets=(state messages bridge audio input)
+declare -A fuzz_time=([state]=75 [messages]=60 [bridge]=40 [audio]=40 [input]=40)
+declare -A fuzz_max_len=([state]=262144 [messages]=65536 [bridge]=65536 [audio]=16384 [input]=8192)
+declare -A fuzz_timeout=([state]=20 [messages]=20 [bridge]=20 [audio]=20 [input]=5)
+declare -A fuzz_dict=([state]=xml [messages]=json [bridge]=json [input]=chunks)
+declare -A fuzz_seeds=([state]=state [messages]=bridge [bridge]=bridge [audio]=audio [input]=input)
 asan_tests=(shell frame board edition editor render stress threads)
 
 configure() {
@@ -61,7 +63,7 @@ fuzz() {
   mkdir -p "$corpus"
   echo "sanitize: fuzzing $name for ${seconds}s" >&2
   (cd build-asan/fuzz && "$root/build-asan/tests/fuzz/kx-fuzz-$name" -max_total_time="$seconds" \
-     -timeout=20 -rss_limit_mb=4096 -max_len="${fuzz_max_len[$name]}" "${dict[@]}" -print_final_stats=1 \
+     -timeout="${fuzz_timeout[$name]}" -rss_limit_mb=4096 -max_len="${fuzz_max_len[$name]}" "${dict[@]}" -print_final_stats=1 \
      -artifact_prefix="$name-" "$name" "$root/tests/fuzz/corpus/${fuzz_seeds[$name]}" >"$name.log" 2>&1) \
     || { tail -60 "build-asan/fuzz/$name.log" >&2; return 1; }
   grep -h "stat::number_of_executed_units\|stat::average_exec_per_sec\|stat::new_units_added" "build-asan/fuzz/$name.log" \

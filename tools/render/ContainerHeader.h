@@ -3,25 +3,37 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <vector>
 
 namespace render
 {
 
-// What the chunk headers of a WAV (RIFF or RF64) or AIFF file say, read from the bytes actually
-// present: the sample rate and channel count as stated, where the audio starts and how long the
-// header claims it is, and which chunks carry no audio. Other files are of kind `other`.
+// How each sample of a WAV or AIFF file is stored.
+struct SampleEncoding
+{
+    enum class Kind { none, signedInt, unsignedInt, floatingPoint, uLaw, aLaw };
+
+    Kind kind = Kind::none;
+    int bytes = 0;              // per sample, per channel
+    bool bigEndian = false;
+};
+
+// What the chunk headers of a WAV (RIFF, RIFX or RF64) or AIFF (AIFF or AIFF-C) file say, read from
+// the bytes actually present: the format as stated, and which bytes are the audio. The decoder is
+// handed exactly those bytes, so it cannot take a chunk for audio or audio for a chunk. Of a FLAC
+// stream, only the rate and channel count its STREAMINFO states. A file of one of these kinds that
+// cannot be read has a `refusal`; other files are of kind `other`.
 struct ContainerHeader
 {
-    enum class Kind { other, wav, aiff };
+    enum class Kind { other, wav, aiff, flac };
 
     Kind kind = Kind::other;
+    juce::String refusal;                // why the file cannot be read, as it follows "cannot read NAME: "
     std::optional<double> sampleRate;    // as stated, before any library rounds or limits it
     std::optional<int> channels;
-    int floatBits = 0;                   // WAV: bits per floating-point sample; 0 when not float
-    juce::int64 dataStart = -1;          // first byte of the audio, or -1 when no audio chunk was found
-    juce::uint64 dataClaimed = 0;        // bytes of audio the header claims
-    std::vector<juce::int64> otherChunks;   // where the ids of the chunks that carry no audio sit
+    SampleEncoding encoding;             // WAV and AIFF only, as are the audio's bytes below
+    juce::int64 dataStart = -1;          // the audio's first byte, or -1 when no audio chunk was found
+    juce::int64 dataEnd = -1;            // past its last byte present in the file
+    juce::uint64 dataClaimed = 0;        // bytes of audio the header claims (a streamed file: those present)
 };
 
 // Walks the chunk headers of the file open at `fd`, `fileSize` bytes long. Reads headers only, at

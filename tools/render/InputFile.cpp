@@ -28,21 +28,32 @@ juce::String reason (char const* text)
     return juce::String::fromUTF8 (text).trim().trimCharactersAtEnd (".");
 }
 
-bool isReadableContainer (int format)
+// The libsndfile format that decodes raw samples stored as `e`.
+int rawFormat (SampleEncoding const& e)
 {
-    switch (format & SF_FORMAT_TYPEMASK)
+    using Kind = SampleEncoding::Kind;
+    int const endian = e.bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+    switch (e.kind)
     {
-        case SF_FORMAT_WAV: case SF_FORMAT_WAVEX: case SF_FORMAT_RF64: case SF_FORMAT_AIFF: case SF_FORMAT_FLAC:
-            return true;
-        default:
-            return false;
+        case Kind::unsignedInt: return SF_FORMAT_RAW | SF_FORMAT_PCM_U8;
+        case Kind::uLaw: return SF_FORMAT_RAW | SF_FORMAT_ULAW;
+        case Kind::aLaw: return SF_FORMAT_RAW | SF_FORMAT_ALAW;
+        case Kind::floatingPoint: return SF_FORMAT_RAW | endian | (e.bytes == 8 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
+        case Kind::signedInt:
+        {
+            int const sub[] = { SF_FORMAT_PCM_S8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32 };
+            return SF_FORMAT_RAW | endian | sub[juce::jlimit (1, 4, e.bytes) - 1];
+        }
+        case Kind::none: break;
     }
+    return 0;
 }
 
 } // namespace
 
 // libsndfile reads through these callbacks, so that it sees the bytes present when the file was
-// opened and nothing else, and sees the chunks that carry no audio as padding.
+// opened and nothing else: of a WAV or AIFF only the audio's bytes, as raw samples, so that what
+// is audio is decided by the header walker alone; of a FLAC file the whole file.
 struct InputFile::Library
 {
     SF_VIRTUAL_IO io {};
@@ -50,13 +61,13 @@ struct InputFile::Library
     SNDFILE* file = nullptr;
     juce::int64 position = 0;
 
-    explicit Library (InputFile& owner) : in (owner)
+    Library (InputFile& owner, juce::int64 start, juce::int64 end) : in (owner), first (start), length (end - start)
     {
-        io.get_filelen = [] (void* user) -> sf_count_t { return self (user).in.fileSize; };
+        io.get_filelen = [] (void* user) -> sf_count_t { return self (user).length; };
         io.seek = [] (sf_count_t offset, int whence, void* user) -> sf_count_t
         {
             auto& s = self (user);
-            auto const base = whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.in.fileSize : 0;
+            auto const base = whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.length : 0;
             s.position = juce::jmax<juce::int64> (0, base + offset);
             return s.position;
         };
@@ -73,37 +84,26 @@ struct InputFile::Library
 
 private:
     InputFile& in;
+    juce::int64 const first, length;
 
     static Library& self (void* user) { return *static_cast<Library*> (user); }
 
     sf_count_t read (void* data, sf_count_t count)
     {
         auto* bytes = static_cast<char*> (data);
-        count = juce::jlimit<sf_count_t> (0, juce::jmax<juce::int64> (0, in.fileSize - position), count);
+        count = juce::jlimit<sf_count_t> (0, juce::jmax<juce::int64> (0, length - position), count);
         sf_count_t done = 0;
         while (done < count)
         {
-            auto const n = ::pread (in.fd, bytes + done, (size_t) (count - done), (off_t) (position + done));
+            auto const n = ::pread (in.fd, bytes + done, (size_t) (count - done), (off_t) (first + position + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             done += n;
         }
-        hideOtherChunks (bytes, done);
         position += done;
         return done;
-    }
-
-    // Every chunk id that falls in the bytes just read becomes "JUNK", which readers skip by its size.
-    void hideOtherChunks (char* bytes, sf_count_t count) const
-    {
-        auto const& ids = in.header.otherChunks;
-        auto const end = position + count;
-        for (auto it = std::lower_bound (ids.begin(), ids.end(), position - 3); it != ids.end() && *it < end; ++it)
-            for (int k = 0; k < 4; ++k)
-                if (*it + k >= position && *it + k < end)
-                    bytes[*it + k - position] = "JUNK"[k];
     }
 };
 
@@ -167,18 +167,32 @@ juce::String InputFile::start()
     if (header.sampleRate)
         if (auto const e = usableRate (*header.sampleRate); e.isNotEmpty())
             return e;
-    if (header.floatBits != 0 && header.floatBits != 32 && header.floatBits != 64)
-        return name + " holds " + juce::String (header.floatBits)
-             + "-bit floating-point samples; only 32 and 64-bit floating point can be read";
+    if (header.refusal.isNotEmpty())
+        return "cannot read " + name + ": " + header.refusal;
 
-    library = std::make_unique<Library> (*this);
+    // libsndfile parses no header of ours: a WAV's or AIFF's audio goes to it as raw samples, and
+    // of the rest only a FLAC stream, which libFLAC parses.
+    if (header.kind == ContainerHeader::Kind::other)
+        return "cannot read " + name + ": it is not a WAV, AIFF or FLAC file";
+    bool const raw = header.kind != ContainerHeader::Kind::flac;
+
+    library = raw ? std::make_unique<Library> (*this, header.dataStart, header.dataEnd)
+                  : std::make_unique<Library> (*this, 0, fileSize);
+    if (raw)
+        library->info = { 0, (int) std::lround (*header.sampleRate), *header.channels, rawFormat (header.encoding), 0, 0 };
     library->file = sf_open_virtual (&library->io, SFM_READ, &library->info, library.get());
     if (library->file == nullptr)
-        return "cannot read " + name + " as a WAV, AIFF or FLAC file: " + reason (sf_strerror (nullptr));
+    {
+        // The library's own words where they name the fault; its internal errors name none.
+        auto const code = sf_error (nullptr);
+        bool const named = code == SF_ERR_UNRECOGNISED_FORMAT || code == SF_ERR_MALFORMED_FILE || code == SF_ERR_UNSUPPORTED_ENCODING;
+        return "cannot read " + name + ": its " + (raw ? "audio" : "FLAC stream") + " cannot be decoded"
+             + (named ? " (" + reason (sf_strerror (nullptr)) + ")" : juce::String());
+    }
 
     auto const& info = library->info;
-    if (! isReadableContainer (info.format))
-        return "cannot read " + name + " as a WAV, AIFF or FLAC file";
+    if (! raw && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+        return "cannot read " + name + ": it is not a WAV, AIFF or FLAC file";
     if (auto const e = channelCount (info.channels); e.isNotEmpty())
         return e;
     if (auto const e = usableRate (info.samplerate); e.isNotEmpty())
@@ -230,7 +244,7 @@ juce::String InputFile::shortfall() const
     auto const tail = "; rendering what is there";
     if (header.dataStart >= 0)
     {
-        auto const present = (juce::uint64) juce::jmax<juce::int64> (0, fileSize - header.dataStart);
+        auto const present = (juce::uint64) (header.dataEnd - header.dataStart);
         if (header.dataClaimed > present)
             return name + " is truncated: its header promises " + juce::String (header.dataClaimed)
                  + " bytes of audio but the file holds " + juce::String (present) + tail;

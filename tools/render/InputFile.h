@@ -9,8 +9,9 @@ namespace render
 
 // The audio file a render reads (WAV, AIFF or FLAC, mono or stereo), decoded by libsndfile and
 // read from start to end in blocks. Only the bytes actually in the file are read: a header that
-// claims more audio than there is yields what there is, and chunks that carry no audio are passed
-// over unread.
+// claims more audio than there is yields what there is. Of a WAV or AIFF, the header walker alone
+// decides which bytes are audio, and libsndfile decodes those as raw samples; chunks that carry no
+// audio are never read.
 class InputFile
 {
 public:
