@@ -1,3 +1,4 @@
+#include "DryRender.h"
 #include "HostileFiles.h"
 #include "SoxPeer.h"
 
@@ -214,15 +215,8 @@ TEST_F (ContainerFile, ReadsTheAudioTheHeaderPlacesOrRefusesWithAReason)
         auto const bytes = c.bytes();
         ASSERT_TRUE (folder.file (c.name).replaceWithData (bytes.getData(), bytes.getSize()));
 
-        render::Options o;
-        o.input = folder.path (c.name);
-        o.output = folder.path ("out.wav");
-        o.settings = { { "mix", "0" } };
-        o.noTail = true;
         juce::StringArray warnings;
-        render::Hooks hooks;
-        hooks.warning = [&warnings] (juce::String const& w) { warnings.add (w); };
-        auto const outcome = render::run (o, hooks);
+        auto const outcome = renderDry (folder.path (c.name), folder.path ("out.wav"), warnings);
 
         if (c.frames == 0)
         {

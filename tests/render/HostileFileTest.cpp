@@ -1,3 +1,4 @@
+#include "DryRender.h"
 #include "HostileFiles.h"
 #include "Renderer.h"
 #include "TestAudio.h"
@@ -147,15 +148,8 @@ TEST_F (HostileFile, RendersWhatTheFileHoldsOrRefusesWithAReason)
         folder.file ("out.wav").replaceWithText ("old");
         auto const before = folder.names();
 
-        render::Options o;
-        o.input = in.getFullPathName();
-        o.output = folder.path ("out.wav");
-        o.settings = { { "mix", "0" } };
-        o.noTail = true;
         juce::StringArray warnings;
-        render::Hooks hooks;
-        hooks.warning = [&warnings] (juce::String const& w) { warnings.add (w); };
-        auto const outcome = render::run (o, hooks);
+        auto const outcome = renderDry (in.getFullPathName(), folder.path ("out.wav"), warnings);
 
         if (c.frames == 0)
         {
