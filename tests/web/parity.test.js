@@ -209,7 +209,8 @@ test('both tools read --at and the transport alike: the same usage errors and wa
      ['unknown parameter "flOn"; valid ids: chOn, chMix, phOn, phMix, trOn, trDepth, mix, bypass']],
     [['--bpm', '1000', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "1000"']],
     [['--bpm=slow', 'in.wav', 'o.wav'], 2, ['--bpm expects a tempo from 20 to 999, got "slow"']],
-    [['--bar', '0.5', 'in.wav', 'o.wav'], 2, ['--bar expects a bar number, 1 or more, got "0.5"']],
+    [['--bar', '0.5', 'in.wav', 'o.wav'], 2, ['--bar expects a bar number from 1 to 1000000, got "0.5"']],
+    [['--bar', '1e300', 'in.wav', 'o.wav'], 2, ['--bar expects a bar number from 1 to 1000000, got "1e300"']],
     [['--play=yes', 'in.wav', 'o.wav'], 2, ['--play takes no value']],
     [['--quiet', '--no-tail', '--at', '9', 'mix=3', '--at=0.001', 'chMix=150', 'in.wav', 'o.wav'], 0,
      ['chMix=150 is outside 0 to 100; using 100', '--at 9 mix=3 comes after the last block; not applied']]
