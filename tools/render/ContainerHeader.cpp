@@ -324,8 +324,12 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
     else if (h.dataStart < 0)
         h.refusal = "it has no SSND chunk";
     else
-        h.refusal = aiffEncoding ((int) (juce::int16) comm->u16 (6), aifc ? comm->b + 18 : (unsigned char const*) "NONE",
-                                  h.encoding);
+    {
+        // A COMM chunk long enough to state a compression type states it, in an AIFF as in an
+        // AIFF-C: libsndfile, which decodes the samples, reads it so.
+        auto const* const compression = aifc || comm->size >= 22 ? comm->b + 18 : (unsigned char const*) "NONE";
+        h.refusal = aiffEncoding ((int) (juce::int16) comm->u16 (6), compression, h.encoding);
+    }
 }
 
 // A FLAC stream opens with its STREAMINFO block, which states the rate and channel count.
