@@ -349,17 +349,22 @@ function messageShown(shot) {
   return dark > total * 0.95 && light > 50;
 }
 
-test('without WebKitGTK the editor shows the install message and the host runs on', { skip: !canHide && 'no mount namespace here' }, async () => {
-  const jalv = start('unshare', ['-m', 'sh', '-c', `mount --bind /dev/null '${WEBKIT}' && exec jalv.gtk3 '${URI}'`]);
+/* jalv.gtk3 in namespaces of its own (`unshare` with `options`), started once `setup` has made
+   its editor unable to show the face: the editor's one-line message shows and jalv runs on. */
+async function messageAndRunsOn(options, setup) {
+  const jalv = start('unshare', [...options, 'sh', '-c', `${setup} && exec jalv.gtk3 '${URI}'`]);
   try {
-    await until('install message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
+    await until('message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
     assert.equal(jalv.exitCode, null, 'jalv ended');
     await sleep(1000);
     assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
   } finally {
     await stop(jalv);
   }
-});
+}
+
+test('without WebKitGTK the editor shows the install message and the host runs on', { skip: !canHide && 'no mount namespace here' }, () =>
+  messageAndRunsOn(['-m'], `mount --bind /dev/null '${WEBKIT}'`));
 
 /* A folder mounted in a mount namespace of jalv's own: where the system lets this process make one. */
 const canMount = spawnSync('unshare', ['-m', 'mount', '-t', 'tmpfs', '-o', 'ro,noexec', 'kx-probe', '/tmp']).status === 0;
@@ -386,17 +391,8 @@ for (const mode of ['ro', 'noexec']) {
 const canRefuse = fs.existsSync('/proc/sys/vm/memfd_noexec')
   && spawnSync('unshare', ['-p', '-f', 'sh', '-c', 'echo 2 >/proc/sys/vm/memfd_noexec']).status === 0;
 
-test('where the web view cannot start, the editor says so and the host runs on', { skip: !canRefuse && 'no pid namespace with vm.memfd_noexec here' }, async () => {
-  const jalv = start('unshare', ['-p', '-f', '--kill-child', 'sh', '-c', `echo 2 >/proc/sys/vm/memfd_noexec && exec jalv.gtk3 '${URI}'`]);
-  try {
-    await until('message in jalv', 60, () => messageShown(windowShot()) || jalv.exitCode !== null);
-    assert.equal(jalv.exitCode, null, 'jalv ended');
-    await sleep(1000);
-    assert.equal(jalv.exitCode, null, 'jalv ended after showing the editor');
-  } finally {
-    await stop(jalv);
-  }
-});
+test('where the web view cannot start, the editor says so and the host runs on', { skip: !canRefuse && 'no pid namespace with vm.memfd_noexec here' }, () =>
+  messageAndRunsOn(['-p', '-f', '--kill-child'], 'echo 2 >/proc/sys/vm/memfd_noexec'));
 
 /* Window shapes a user drags jalv's window to (it keeps the face's size as its least). The face
    is fitted in the part below the menu bar, at the largest scale that shows it whole, centred; its
