@@ -111,14 +111,19 @@ function knobChange(a, b, id) {
   return pa.filter((p, i) => p.some((v, c) => Math.abs(v - pb[i][c]) > 24)).length;
 }
 
+/* Waits until jalv's window shows the face; fails at once if jalv ends first. */
+async function faceIn(jalv) {
+  await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+  assert.equal(jalv.exitCode, null, 'jalv ended before showing the face');
+}
+
 /* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
    `ready(picture)` holds, and returns the window's picture with jalv already ended. */
 async function openFace(settings, what, ready, extraEnv = {}) {
   const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${id}=${v}`]);
   const jalv = start('jalv.gtk3', [...args, URI], extraEnv);
   try {
-    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
-    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    await faceIn(jalv);
     let shot = windowShot(screen());
     await until(what, 20, () => ready((shot = windowShot(screen()))));
     return shot;
@@ -212,7 +217,7 @@ test('a knob moved in the face reaches jalv\'s port value', async () => {
   fs.mkdirSync(home, { recursive: true });
   const jalv = start('jalv.gtk3', [URI], { HOME: home }, home);
   try {
-    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    await faceIn(jalv);
     const plain = await until('knobs at rest', 20, (() => {
       let last = null;
       return () => { const now = windowShot(screen()); const still = last && knobChange(last, now, 'chMix') === 0; last = now; return still && now; };
@@ -298,7 +303,7 @@ test('jalv.gtk3 -d: no message from the plug-in while nothing changes', async ()
   const jalv = start('jalv.gtk3', ['-d', URI]);
   const log = path.join(dir, `jalv.gtk3-${started.length - 1}.log`);
   try {
-    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+    await faceIn(jalv);
     await sleep(10000);
     assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
   } finally {
@@ -312,8 +317,7 @@ test('jalv.gtk3 -d: no message from the plug-in while nothing changes', async ()
 test('a host killed with the face open leaves no process of the editor behind', async () => {
   const jalv = start('jalv.gtk3', [URI]);
   try {
-    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
-    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    await faceIn(jalv);
     const editor = descendantsOf(jalv.pid);
     assert.ok(editor.length > 0, 'the editor started no process');
     jalv.kill('SIGKILL');
@@ -377,8 +381,7 @@ for (const mode of ['ro', 'noexec']) {
     const jalv = start('unshare', ['-m', 'sh', '-c',
       `mount -t tmpfs -o ${mode},nosuid,nodev kx-tmp '${tmp}' && TMPDIR='${tmp}' exec jalv.gtk3 '${URI}'`]);
     try {
-      await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
-      assert.equal(jalv.exitCode, null, 'jalv ended');
+      await faceIn(jalv);
     } finally {
       await stop(jalv);
     }
@@ -438,8 +441,7 @@ function landmarkShare(shot, face, { at: [x, y, w, h], seen }) {
 test('jalv\'s window dragged to other shapes shows the whole face, centred on its own ground', async () => {
   const jalv = start('jalv.gtk3', [URI]);
   try {
-    await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
-    assert.equal(jalv.exitCode, null, 'jalv.gtk3 ended on its own');
+    await faceIn(jalv);
     const window = jalvWindow(jalv.pid);
     // Taller than the face once made the editor wider than the window, past the mix knob, the
     // bypass and the size menu (950 x 900 in the report; the virtual screen is 800 high).
