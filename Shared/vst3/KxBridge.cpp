@@ -74,6 +74,32 @@ void Bridge::receive (juce::var const& message)
         if (isNumber (value))
             zoom ((double) value);
     }
+    else if (type == "pace")
+    {
+        if (isNumber (value))
+            pace ((double) value);
+    }
+}
+
+void Bridge::pace (double perSecond)
+{
+    // The page draws at its own rate, and records faster than that only cost it work.
+    if (std::isnan (perSecond))
+        return;
+
+    gapMs = 1000.0 / juce::jlimit (1.0, (double) mostRecordsPerSecond, perSecond);
+}
+
+void Bridge::setShown (bool shouldShow)
+{
+    if (shouldShow == shown)
+        return;
+
+    shown = shouldShow;
+    sentAny = false;   // shown again: the next tick sends, whatever changed
+
+    if (ready)
+        view.emit ("kxShow", shown);
 }
 
 void Bridge::set (juce::String const& id, juce::var const& value)
@@ -147,12 +173,61 @@ void Bridge::endGestures()
     grabbed.clear();
 }
 
-void Bridge::tick()
+void Bridge::tick (double nowMs)
 {
     auto const generation = processor.stateGeneration.load();
+
+    if (! ready)
+    {
+        lastGeneration = generation;   // the page gets a full record when it announces itself
+        return;
+    }
+
+    if (! shown)
+        return;   // a state loaded meanwhile reaches the page, whole, once it shows
+
+    // A quarter of a tick early counts as on time: the timer's ticks come a little late or early.
+    auto const quarterTick = 8.0;
+
+    if (sentAny && nowMs - lastSentAt < gapMs - quarterTick)
+        return;   // the peaks and counters keep gathering for the next record
+
     auto const full = generation != lastGeneration;
     lastGeneration = generation;
-    sendState (full);
+    auto const record = stateRecord (full);
+    auto const same = sameness (record);
+
+    if (sentAny && ! full && same.isNotEmpty() && same == lastSameness && nowMs - lastSentAt < heartbeatMs - quarterTick)
+        return;
+
+    lastSameness = same;
+    lastSentAt = nowMs;
+    sentAny = true;
+    view.emit ("kxState", record);
+}
+
+// A record of silence says the same as the last one when its values do: the engine's moving
+// parts (phases, counters) matter to the page only while there is sound. Empty for a record with
+// sound, which is always new.
+juce::String Bridge::sameness (juce::var const& record)
+{
+    auto const& x = record["x"];
+    auto const quiet = [] (juce::var const& v) { return ! v.isVoid() && (double) v == 0.0; };
+    auto const silent = x["live"] == juce::var (false)
+                        || ((double) record["peak"] == 0.0 && quiet (x["inPk"]) && quiet (x["outPk"]));
+
+    if (! silent)
+        return {};
+
+    auto* still = new juce::DynamicObject();
+    juce::var const copy (still);
+
+    // The fields of every record but the report: a full one says the same as a partial one after it.
+    for (auto const& property : record.getDynamicObject()->getProperties())
+        if (! juce::StringArray { "x", "ui", "sr", "standalone" }.contains (property.name.toString()))
+            still->setProperty (property.name, property.value);
+
+    return juce::JSON::toString (copy, true);
 }
 
 void Bridge::sendState (bool full)
@@ -160,6 +235,7 @@ void Bridge::sendState (bool full)
     if (! ready)
         return;
 
+    sentAny = false;   // the next tick compares with nothing: the page may have reloaded
     view.emit ("kxState", stateRecord (full));
 }
 

@@ -3,6 +3,7 @@
 #include "KxBrokenPipes.h"
 #include "KxEditorSizing.h"
 #include "KxResourceProvider.h"
+#include "KxWindowShown.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <dlfcn.h>
@@ -103,11 +104,25 @@ ShellEditor::ShellEditor (ShellProcessor& processorToShow)
 void ShellEditor::parentHierarchyChanged()
 {
     openFaceOnceShown();
+    followVisibility();
 }
 
 void ShellEditor::visibilityChanged()
 {
     openFaceOnceShown();
+    followVisibility();
+}
+
+// Out of sight, the page draws nothing and gets no records. The framework tells us when the host
+// hides the editor or minimises a window of the framework's own; a host's window minimised, or
+// moved to another workspace, only its window system tells.
+void ShellEditor::followVisibility()
+{
+    if (web == nullptr)
+        return;
+
+    auto const* peer = getPeer();
+    bridge.setShown (isShowing() && peer != nullptr && windowShown (*peer));
 }
 
 // The web view starts its engine's processes as it is made, so it is made only once the editor is
@@ -185,8 +200,11 @@ void ShellEditor::resized()
 
 void ShellEditor::timerCallback()
 {
-    if (web != nullptr)
-        bridge.tick();
+    if (web == nullptr)
+        return;
+
+    followVisibility();
+    bridge.tick (juce::Time::getMillisecondCounterHiRes());
 }
 
 void ShellEditor::sendState (bool full)

@@ -40,6 +40,7 @@ private:
     void emit (juce::Identifier const& eventId, juce::var const& payload) override;
     void resizeTo (int width, int height) override;
     void openFaceOnceShown();
+    void followVisibility();
 
     ShellProcessor& processor;
     Bridge bridge { processor, *this };

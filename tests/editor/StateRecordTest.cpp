@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace bridgeRig;
 
 namespace
@@ -18,6 +20,18 @@ juce::StringArray fullKeys()
 
 juce::var const ready = json (R"({"t":"ready"})");
 
+// The events the page got, one letter each: "F" a full record, "r" a partial one, "+" and "-"
+// the page shown and hidden.
+std::string eventsOf (FakeView const& view)
+{
+    std::string events;
+
+    for (auto const& [event, payload] : view.emitted)
+        events += event == "kxShow" ? ((bool) payload ? '+' : '-') : payload.hasProperty ("ui") ? 'F' : 'r';
+
+    return events;
+}
+
 } // namespace
 
 TEST (StateRecord, NothingIsSentBeforeThePageIsReady)
@@ -27,7 +41,7 @@ TEST (StateRecord, NothingIsSentBeforeThePageIsReady)
     kx::Bridge bridge (processor, view);
 
     bridge.sendState (true);
-    bridge.tick();
+    bridge.tick (0.0);
     EXPECT_TRUE (view.emitted.empty());
 
     bridge.receive (ready);   // answered at once with a full record
@@ -121,10 +135,10 @@ TEST (StateRecord, TicksSendFullRecordsOnlyAfterAStateLoad)
     FakeView view;
     kx::Bridge bridge (processor, view);
 
-    bridge.tick();   // before "ready": nothing, yet the generation is taken
+    bridge.tick (0.0);   // before "ready": nothing, yet the generation is taken
     bridge.receive (ready);
-    bridge.tick();
-    bridge.tick();
+    bridge.tick (100.0);
+    bridge.tick (200.0);
 
     // A project saved elsewhere with its own face text.
     kx::ShellProcessor other;
@@ -133,14 +147,101 @@ TEST (StateRecord, TicksSendFullRecordsOnlyAfterAStateLoad)
     other.getStateInformation (project);
     processor.setStateInformation (project.getData(), (int) project.getSize());
 
-    bridge.tick();
-    bridge.tick();
+    bridge.tick (300.0);
+    bridge.tick (400.0);
 
-    ASSERT_EQ (view.emitted.size(), 5u);
-    std::vector<bool> full;
-    for (auto const& [event, record] : view.emitted)
-        full.push_back (record.hasProperty ("ui"));
+    // The engine is silent: between the two, only what changed goes out (the loaded state).
+    EXPECT_EQ (eventsOf (view), "FrF");
+    EXPECT_EQ (view.emitted[2].second["ui"], juce::var ("project text"));
+}
 
-    EXPECT_EQ (full, (std::vector<bool> { true, false, false, true, false }));
-    EXPECT_EQ (view.emitted[3].second["ui"], juce::var ("project text"));
+namespace
+{
+
+// Ticks 30 times a second from `from` for `ms`, as the editor's timer does; returns the time of
+// the next tick.
+double tickFor (kx::Bridge& bridge, double from, double ms)
+{
+    auto const ticks = (int) std::lround (ms * 30.0 / 1000.0);
+
+    for (int i = 0; i < ticks; ++i)
+        bridge.tick (from + i * 1000.0 / 30.0);
+
+    return from + ticks * 1000.0 / 30.0;
+}
+
+} // namespace
+
+TEST (StateRecord, ASilentEngineGetsOnlyAHeartbeatUntilSomethingChanges)
+{
+    kx::ShellProcessor processor;   // the edition: its report says whether sound went through
+    FakeView view;
+    kx::Bridge bridge (processor, view);
+    bridge.tick (-100.0);   // the editor's timer runs before the page is ready
+    bridge.receive (ready);
+
+    auto t = tickFor (bridge, 0.0, 3000.0);
+    EXPECT_EQ (eventsOf (view), "Frrr") << "no sound: one record a second";
+
+    auto* mix = processor.parameters().getParameter ("mix");
+    mix->setValueNotifyingHost (0.3f);
+    bridge.tick (t);
+    EXPECT_EQ (eventsOf (view), "Frrrr") << "a moved parameter goes out at the next tick";
+    EXPECT_NEAR ((double) view.emitted.back().second["p"]["mix"], 30.0, 1e-4);
+
+    tickFor (bridge, t + 33.0, 500.0);
+    EXPECT_EQ (eventsOf (view), "Frrrr");
+}
+
+TEST (StateRecord, ThePagesPaceBoundsTheRecordsASecond)
+{
+    // The engine here reports no silence, so each record is new.
+    struct Pace { juce::var pace; int records; };
+    for (auto const& [given, records] : { Pace { 10, 10 }, Pace { 15.5, 15 }, Pace { 0, 1 }, Pace { -3, 1 },
+                                          Pace { 1000, 30 }, Pace { "10", 30 }, Pace { true, 30 } })
+    {
+        kx::ShellProcessor processor (mixedKinds());
+        FakeView view;
+        kx::Bridge bridge (processor, view);
+        bridge.receive (ready);
+        auto* message = new juce::DynamicObject();
+        message->setProperty ("t", "pace");
+        message->setProperty ("v", given);
+        bridge.receive (juce::var (message));
+
+        view.emitted.clear();
+        tickFor (bridge, 1000.0, 1000.0);
+        EXPECT_EQ ((int) view.emitted.size(), records) << juce::JSON::toString (given);
+    }
+}
+
+TEST (StateRecord, AHiddenPageIsToldAndGetsNothingUntilShownAgain)
+{
+    kx::ShellProcessor processor (mixedKinds());
+    FakeView view;
+    kx::Bridge bridge (processor, view);
+
+    bridge.setShown (false);   // before "ready": nobody to tell
+    bridge.setShown (true);
+    EXPECT_EQ (eventsOf (view), "");
+
+    bridge.tick (-100.0);
+    bridge.receive (ready);
+    bridge.tick (0.0);
+    bridge.setShown (false);
+    bridge.setShown (false);
+    auto t = tickFor (bridge, 40.0, 2000.0);
+
+    // A project loaded while hidden reaches the page on showing, whole.
+    kx::ShellProcessor other (mixedKinds());
+    other.setFaceStoredText ("loaded while hidden");
+    juce::MemoryBlock project;
+    other.getStateInformation (project);
+    processor.setStateInformation (project.getData(), (int) project.getSize());
+    t = tickFor (bridge, t, 500.0);
+
+    bridge.setShown (true);
+    bridge.tick (t);
+    EXPECT_EQ (eventsOf (view), "Fr-+F");
+    EXPECT_EQ (view.emitted.back().second["ui"], juce::var ("loaded while hidden"));
 }

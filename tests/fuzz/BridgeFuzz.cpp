@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (std::uint8_t const* data, std::size_t siz
                 for (int i = 0; i < n; ++i)
                     fuzz::require (std::abs (buffer.getSample (c, i)) < 100.0f, "finite sound");
 
-            bridge.tick();
+            bridge.tick (40.0 * (double) t / 64.0);   // a tick after each message, 40 ms apart
         }
 
         bridge.endGestures();

@@ -70,7 +70,7 @@ TEST (AudioAndMessageThreads, EditorAndHostWorkWhileAudioPlays)
 
     for (int round = 0; round < 1000; ++round)
     {
-        bridge.tick();
+        bridge.tick (40.0 * round);   // each round a tick later: every one builds a record
 
         auto* parameter = parameters[moves.nextInt (parameters.size())];
         parameter->beginChangeGesture();
