@@ -42,9 +42,10 @@
   var OPEN_EASE = 0.08;        // per 60 Hz frame, towards the flower's target openness
   var LEVEL_FALL = 0.94;       // per 60 Hz frame, the light and meters fall back
   var STEP_MS = 1000 / 60;     // the frame the two rates above are given for
-  var BUSY_FPS = 30;           // while the flowers sway with the sound or open: the records come 30 times a second
-  var CALM_FPS = 3;            // only the breeze, the twinkle and the slow turn of the petals move: 3 px a second at most
-  var SLOW_FPS = 15;           // the small flowers and the grass: a pixel a frame at most, however loud
+  // The frame rates are the Motion setting's (KXMotion): while sound plays the scene draws as few as
+  // 15 frames a second, each for its own moment.
+  var FULL = { fps: 15, calmFps: 3, meadowFps: 5, meters: 15, sway: true };
+  var SHIMMER_RING = 0.42;     // how far a shimmering flower's light reaches past its petals, of the depth
   var GRASS_TOP = 28;          // how far above the meadow's edge a blade can reach, CSS pixels
   var HALO = 96;               // the radius of a flower's halo, CSS pixels
 
@@ -185,6 +186,8 @@
     this.app = app;
     this.preview = null;
     this.wake = function () {};
+    this.motion = function () { return face.motion ? face.motion.motion() : FULL; };
+    this.levelAt = null;                       // the moment the meters' levels were last worked out
     this.live = { at: 0, act: 0, chPh: 0, chSw: 0, phPh: 0, phL: 700, trPh: 0, trL: 1, inPk: 0, outPk: 0, lev: 0, inLev: 0 };
     this.seen = { ch: 0, ph: 0, tr: 0 };
     this.anim = { ch: 0, ph: 0, tr: 0 };
@@ -220,7 +223,7 @@
     this.seen.ch = this.seen.ph = this.seen.tr = now;
     // Sound brings the next frame forward; a report of silence changes nothing on a calm scene
     // (they come 30 times a second inside the plug-in, sound or not).
-    if (!this.busy && x.live !== false) this.wake();
+    if (!this.busy && x.live !== false) this.wake(this.motion().fps > 0);
   };
 
   Scene.prototype.resize = function () {
@@ -476,19 +479,19 @@
     var byp = v.bypass ? 1 : 0;
     var mix = v.mix / 100;
 
-    // The rates are given per 60 Hz frame; frames come as often as the motion needs.
+    // The rates are given per 60 Hz frame; frames come as often as the motion needs. Without
+    // frames to ease through, a change shows at once.
+    var motion = this.motion();
     var steps = this.drawnAt === null ? 1 : clamp((now - this.drawnAt) / STEP_MS, 0, 15);
     this.drawnAt = now;
-    var fall = Math.pow(LEVEL_FALL, steps), ease = 1 - Math.pow(1 - OPEN_EASE, steps), easing = false;
-    live.lev = Math.max(live.outPk, fall * live.lev);
-    live.inLev = Math.max(live.inPk, fall * live.inLev);
-    live.inPk = live.outPk = 0;
+    var ease = motion.fps > 0 ? 1 - Math.pow(1 - OPEN_EASE, steps) : 1, easing = false;
+    this.levels(now);
     var L = playing ? clamp(Math.sqrt(live.lev), 0, 1) : 0;
 
     var k = (0.35 + 0.65 * mix) * (1 - 0.5 * byp);
-    // The meadow and the grass are drawn again only when a switch changes or SLOW_FPS allows, each
-    // time for this frame's own moment, and laid on the faster frames between.
-    if (this.slowAt === null || t - this.slowAt >= 1 / SLOW_FPS || t < this.slowAt) this.slowAt = t;
+    // The meadow and the grass are drawn again only when a switch changes or their own rate allows,
+    // each time for this frame's own moment, and laid on the faster frames between.
+    if (this.slowAt === null || !(motion.meadowFps > 0) || t - this.slowAt >= 1 / motion.meadowFps || t < this.slowAt) this.slowAt = t;
     var slowAt = this.slowAt, self = this;
     var lit = {};
     FLOWERS.forEach(function (f) { lit[f.k] = v[f.on] && !byp ? 1 : 0.35; });
@@ -503,17 +506,20 @@
       if (moving) easing = true;
       var o = anim[f.k];
       var alive = playing && on && !byp;
+      // Too fast for the frame rate: drawn as its envelope, a steady glow, never cycle by cycle.
+      var shimmer = alive && root.KXMotion ? root.KXMotion.shimmers(RATE[f.k], motion.fps) : false;
       var ph = live[f.k + 'Ph'] + (alive ? RATE[f.k] * (now - seen[f.k]) / 1000 : 0);
       var x0 = f.share * W;
       var breeze = 2.2 * Math.sin(0.7 * t + 9 * f.share) + 0.8 * Math.sin(1.9 * t + 4 * f.share);
-      var swing = alive ? Math.sin(TAU * ph) * (f.k === 'tr' ? 2 : 4 + 12 * o) : 0;
+      var swing = alive && !shimmer ? Math.sin(TAU * ph) * (f.k === 'tr' ? 2 : 4 + 12 * o) : 0;
       return {
-        f: f, on: on, amount: amount, o: o, alive: alive, quick: alive || moving, ph: ph, x0: x0,
+        f: f, on: on, amount: amount, o: o, alive: alive, shimmer: shimmer, quick: alive || moving, ph: ph, x0: x0,
         hx: x0 + breeze + swing,
         hy: 0.38 * H + 28 * (1 - o) - (f.k === 'ph' ? 6 : 0)
       };
     });
     var on = heads.map(function (h) { return h.on; });
+    this.heads = heads;   // where this frame put the flowers
 
     // A whole frame when anything but the quick flowers changed since the last one; else only the
     // box round the quick flowers: the page then paints again just that much of the scene. The
@@ -525,6 +531,7 @@
     var box = null;
     if (key === this.drawnKey) {
       if (!quick.length) return this.settle(playing, easing);
+      // Drawn again only when the flowers moved in it: a steady shimmer changes with the light alone.
       box = quick.map(function (h) { return self.reach(h); }).reduce(function (a, b) {
         var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
         return { x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
@@ -563,7 +570,7 @@
 
     heads.forEach(function (h) { self.head(h, L, mix, t); });
 
-    var sway = 1.2 + 5 * L;
+    var sway = motion.sway ? 1.2 + 5 * L : 0;
     this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP, box);
     this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground, box);
 
@@ -574,15 +581,29 @@
     }
     ctx.restore();
 
-    this.settle(playing, easing);
+    return this.settle(playing, easing);
   };
 
-  /* What the meters are to show after this frame, and whether the next frame comes soon. */
+  /* Whether the next frame comes soon; returned to the frame loop. */
   Scene.prototype.settle = function (playing, easing) {
+    this.busy = playing || easing;
+    return this.busy;
+  };
+
+  /* The light and the meters' levels at now: the peaks taken in since, and the fall since the last
+     time, by the clock. True while the meters still move. */
+  Scene.prototype.levels = function (now) {
     var live = this.live;
+    var steps = this.levelAt === null ? 1 : clamp((now - this.levelAt) / STEP_MS, 0, 1e4);
+    this.levelAt = now;
+    var fall = Math.pow(LEVEL_FALL, steps);
+    live.lev = Math.max(live.outPk, fall * live.lev);
+    live.inLev = Math.max(live.inPk, fall * live.inLev);
+    live.inPk = live.outPk = 0;
+    var playing = live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
     this.due.inp = playing ? meterPos(live.inLev) : 0;
     this.due.out = playing ? meterPos(live.lev) : 0;
-    this.busy = playing || easing;
+    return playing || this.shown.inp > 0 || this.shown.out > 0;
   };
 
   /* The box, in CSS pixels, that a flower stays inside whatever its sway and openness: its halo
@@ -605,20 +626,19 @@
     return true;
   };
 
-  /* Moves one meter to what the last frame found: the one whose turn it is, else the other. The
-     page repaints one box round all that changed in a display frame, so the scene and each meter
-     take a display frame of their own: the two meters, at the plate's two ends, would have it
-     repaint the whole plate with its knobs, and with the scene, nearly the whole face. */
-  Scene.prototype.showMeter = function () {
-    var first = this.turn, second = first === 'inp' ? 'out' : 'inp';
-    if (this.meter(first, this.due[first])) this.turn = second;
-    else this.meter(second, this.due[second]);
-  };
+  /* Moves the input or output meter to its level, when it would show a difference. */
+  Scene.prototype.moveMeter = function (which) { return this.meter(which, this.due[which]); };
 
-  /* How long until the next frame is due after one drawn at now, in ms. */
-  Scene.prototype.frameGap = function () {
-    return 1000 / (this.busy ? BUSY_FPS : CALM_FPS);
-  };
+  /* The envelope of a motion too fast to draw: a soft band of the flower's colour between the
+     radii it swings between, whose strength follows the depth. */
+  function shimmerRing(ctx, f, hx, hy, r0, r1, depth) {
+    if (!(depth > 0.01) || r1 <= r0) return;
+    var g = ctx.createRadialGradient(hx, hy, r0, hx, hy, r1);
+    g.addColorStop(0, rgba(f.c, 0));
+    g.addColorStop(0.35, rgba(f.c, 0.32 * depth));
+    g.addColorStop(1, rgba(f.c, 0));
+    disc(ctx, hx, hy, r1, g);
+  }
 
   Scene.prototype.head = function (h, L, mix, t) {
     var ctx = this.ctx, f = h.f, o = h.o, hx = h.hx, hy = h.hy, i, grad;
@@ -676,8 +696,13 @@
       ctx.fillStyle = f.core;
       ctx.fill();
     } else {
-      var breath = h.alive ? 1 - h.amount * 0.42 * (0.5 + 0.5 * Math.cos(TAU * h.ph)) : 1;
+      // Shimmering, the flower rests half-way through its breath, and a ring of light as wide as
+      // the breath, as strong as the depth, stands for the motion the frames cannot show.
+      var swell = h.shimmer ? 0.5 : 0.5 + 0.5 * Math.cos(TAU * h.ph);
+      var breath = h.alive ? 1 - h.amount * 0.42 * swell : 1;
       var rt = (14 + 42 * o) * breath;
+      h.r = rt;
+      if (h.shimmer) shimmerRing(ctx, f, hx, hy, (14 + 42 * o) * (1 - 0.42 * h.amount), (14 + 42 * o) * (1 + SHIMMER_RING * h.amount), h.amount);
       grad = ctx.createRadialGradient(hx, hy, 3, hx, hy, rt);
       grad.addColorStop(0, '#fbe3a6');
       grad.addColorStop(0.6, f.c);
@@ -780,7 +805,7 @@
   function start() {
     var doc = root.document;
     var app = doc.getElementById('app');
-    var scene = null, preview = null, paintPedals = function () {};
+    var scene = null, preview = null, frames = null, paintPedals = function () {};
 
     function post() {
       if (preview) preview.post({ type: 'state', state: previewState(face.v) });
@@ -793,8 +818,10 @@
       full: 'Lumenor Tandrel: seven pedals in a row, octave to rotary, every rate and depth, sync, presets',
       preview: 'Preview: press Play to hear it',
       params: PARAMS,
-      onChange: function () { post(); paintPedals(); if (scene) scene.wake(); },
-      onState: function (d) { if (scene && d && d.x) scene.ingest(d.x); }
+      onChange: function () { post(); paintPedals(); if (scene) scene.wake(true); },
+      onState: function (d) { if (scene && d && d.x) scene.ingest(d.x); },
+      onShow: function (on) { if (frames) frames.show(on); },
+      onMotion: function () { if (scene) scene.wake(true); }
     });
 
     paintPedals = arrange(doc, face);
@@ -826,49 +853,26 @@
       doc.getElementById('previewBox').hidden = true;
     }
 
-    // Frames as often as the motion needs, none while the page is hidden; a record, a control
-    // or a new size brings the next one forward.
-    // A meter moves in the display frame after the scene's, never in the same one.
-    var timer = 0, pending = false, due = 0, metering = false;
-    function frame() {
-      pending = false;
-      if (doc.hidden) return;
-      var now = TandrelLite.now();
-      scene.draw(now);
-      schedule(now + scene.frameGap());
-      if (!metering) {
-        metering = true;
-        root.requestAnimationFrame(meter);
-      }
-    }
-    function meter() {
-      metering = false;
-      if (!pending) scene.showMeter();
-    }
-    function schedule(at) {
-      if (pending || (timer && due <= at)) return;
-      if (timer) root.clearTimeout(timer);
-      due = at;
-      // The wait ends half a display frame early: the frame itself waits for the display.
-      timer = root.setTimeout(function () {
-        timer = 0;
-        pending = true;
-        root.requestAnimationFrame(frame);
-      }, Math.max(0, at - TandrelLite.now() - STEP_MS / 2));
-    }
-    function wake() { schedule(TandrelLite.now()); }
+    // The scene and the meters in one frame loop, at the Motion setting's rates, and nothing while
+    // the face is out of sight; a record with sound, a control or a new size wakes it.
+    frames = root.KXFrames.loop({
+      motion: scene.motion,
+      now: function () { return TandrelLite.now(); },
+      draw: function (now) { return scene.draw(now); },
+      levels: function (now) { return scene.levels(now); },
+      meters: [function () { return scene.moveMeter('inp'); }, function () { return scene.moveMeter('out'); }]
+    });
+    scene.wake = frames.wake;
 
-    function resize() { scene.resize(); oak.update(scene.dpr); wake(); }
+    function resize() { scene.resize(); oak.update(scene.dpr); frames.wake(true); }
     root.addEventListener('resize', resize);
     root.addEventListener('kxwindow', resize);
-    doc.addEventListener('visibilitychange', wake);
     if (doc.fonts) {
-      doc.fonts.addEventListener('loadingdone', function () { scene.fonts++; wake(); });
-      if (doc.fonts.ready) doc.fonts.ready.then(function () { scene.fonts++; wake(); });
+      doc.fonts.addEventListener('loadingdone', function () { scene.fonts++; frames.wake(true); });
+      if (doc.fonts.ready) doc.fonts.ready.then(function () { scene.fonts++; frames.wake(true); });
     }
-    scene.wake = wake;
-    wake();
 
+    TandrelLite.frames = frames;
     TandrelLite.face = face;
     TandrelLite.scene = scene;
   }
@@ -885,6 +889,7 @@
     meterPos: meterPos,
     face: null,
     scene: null,
+    frames: null,
     // The clock the scene draws and takes reports by; a test may put a fixed moment in its place.
     now: function () { return root.performance.now(); }
   };

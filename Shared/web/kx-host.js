@@ -94,6 +94,11 @@
     send({ t: 'msg', v: v });
   };
 
+  /* How many records a second the face can use: the editor sends no more (at most 30). */
+  H.pace = function (perSecond) {
+    send({ t: 'pace', v: perSecond });
+  };
+
   H.fresh = function (id) {
     return !(id in H.touched) || now() - H.touched[id] > ECHO_MS;
   };
@@ -185,11 +190,17 @@
       H.started = true;
     });
 
+    // Whether the editor can be seen: out of sight the face draws nothing, and gets no records.
+    root.__JUCE__.backend.addEventListener('kxShow', function (on) {
+      try { if (o.onShow) o.onShow(on !== false); } catch (e) { /* the stream goes on */ }
+    });
+
     fit();
     // The size the host opened the face at: the editor keeps the size last chosen in the plug-in's
     // state, while the web view's own storage lasts only as long as the view.
     H.openingScale = scale;
     send({ t: 'ready' });
+    if (o.pace) H.pace(o.pace);
   };
 
   /* For faces built round one knob with two memory slots, A and B. */

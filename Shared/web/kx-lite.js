@@ -8,7 +8,7 @@
   var TRACK_R = 30;
   var DRAG_PX = 180, FINE_PX = 700;
   var WHEEL = 0.01, KEY = 0.02, KEY_FINE = 0.005;
-  var QUIET_MS = 1000;            // no record for this long: the plug-in is not talking
+  var QUIET_MS = 2500;            // no record for this long (records come at least once a second): the plug-in is not talking
   var SVG = 'http://www.w3.org/2000/svg';
 
   var HOST = !!(root.KXHost && root.KXHost.active);
@@ -265,7 +265,36 @@
 
     if (power) power.addEventListener('click', function () { model.set('bypass', model.v.bypass === 0 ? 1 : 0); });
 
-    if (HOST) root.KXHost.attach({ app: app, width: W, height: H, onState: model.take });
+    // The Motion setting, kept with the face's text inside the plug-in (a JSON object, whose other
+    // keys are left as they are).
+    var ui = {};
+    var motion = root.KXMotion ? root.KXMotion.setting({
+      key: 'kx-' + o.id,
+      select: doc.getElementById('motion'),
+      host: HOST,
+      save: function (mode) {
+        ui.motion = mode;
+        root.KXHost.saveUi(JSON.stringify(ui));
+      },
+      onChange: function (mode) {
+        if (HOST) root.KXHost.pace(root.KXMotion.MOTIONS[mode].meters);
+        if (o.onMotion) o.onMotion(mode);
+      }
+    }) : null;
+
+    function takeUi(text) {
+      var u = null;
+      try { u = JSON.parse(text); } catch (e) { u = null; }
+      ui = u && typeof u === 'object' && !Array.isArray(u) ? u : {};
+      if (motion) motion.restore(ui.motion);
+    }
+
+    if (HOST) {
+      root.KXHost.attach({
+        app: app, width: W, height: H, onState: model.take, onUi: takeUi, onShow: o.onShow,
+        pace: motion ? motion.motion().meters : 0
+      });
+    }
     if (root.KXWindow) {
       var opening = HOST ? root.KXWindow.modeFor(root.KXHost.openingScale) : null;
       root.KXWindow.init(app, W, H, 'kx-' + o.id, null, opening);
@@ -279,7 +308,8 @@
       meter: meter,
       HOST: HOST,
       waiting: model.waiting,
-      specs: model.specs
+      specs: model.specs,
+      motion: motion
     };
   }
 

@@ -95,16 +95,16 @@ test('records move the values unless the face moved them in the last 250 ms', ()
   assert.equal(m.v.chMix, 180, 'the host\'s values are taken as they come');
 });
 
-test('waiting: inside the plug-in, no record for more than a second', () => {
+test('waiting: inside the plug-in, no record for longer than two of the heartbeats (one a second)', () => {
   const { win, m } = hostedValues();
-  win.clock.now = 500;
+  win.clock.now = 2000;
   assert.equal(m.waiting(), false);
-  win.clock.now = 1001;
+  win.clock.now = 2501;
   assert.equal(m.waiting(), true);
   win.record({});
-  win.clock.now = 2001;
+  win.clock.now = 5001;
   assert.equal(m.waiting(), false);
-  win.clock.now = 2002;
+  win.clock.now = 5002;
   assert.equal(m.waiting(), true);
 
   const browser = load(fakeWindow(), 'Shared/web/kx-host.js', 'Shared/web/kx-lite.js');

@@ -16,13 +16,13 @@ const value = (page, id) => page.$eval(`[data-id=${id}]`, (e) => Number(e.getAtt
 test('a host that opens the face at a size of the menu keeps it: the menu shows it and asks for it', async () => {
   // The web view's storage is new at every opening; the editor opens at the size kept in the state.
   const page = await h.openPage(browser, server, { hosted: true, viewport: { width: 1125, height: 700 } });
-  assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'zoom', v: 1.25 }]);
+  assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'pace', v: 15 }, { t: 'zoom', v: 1.25 }]);
   assert.equal(await page.$eval('#winSize', (e) => e.value), '1.25');
 });
 
 test('attaching: "ready", then one "zoom"; nothing set before the first record', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
-  assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'zoom', v: 1 }]);
+  assert.deepEqual(await h.sent(page), [{ t: 'ready' }, { t: 'pace', v: 15 }, { t: 'zoom', v: 1 }]);
   assert.deepEqual(await page.evaluate(() => [KXHost.active, KXLite.HOST, document.body.classList.contains('hosted')]), [true, true, true]);
   for (const hidden of ['#play', '#source', '.mon', '#previewBox']) {
     assert.equal(await page.$eval(hidden, (e) => getComputedStyle(e).display), 'none', hidden);
@@ -34,7 +34,7 @@ test('attaching: "ready", then one "zoom"; nothing set before the first record',
   await page.click('#litePower');
   assert.equal(await value(page, 'chMix'), 47, 'the face moves');
   assert.deepEqual(await h.sent(page, 'set'), [], 'but tells the host nothing yet');
-  await page.waitForFunction(() => TandrelLite.face.waiting(), null, { polling: 50 });   // a second without records
+  await page.waitForFunction(() => TandrelLite.face.waiting(), null, { polling: 50 });   // 2.5 s without records
 
   const waiting = await page.evaluate((d) => { window.__kxRecord(d); return TandrelLite.face.waiting(); },
                                       { p: DEFAULTS, x: {}, ui: '', sr: 48000, standalone: true });
@@ -132,7 +132,7 @@ test('the scene inside the plug-in: report, light, meters, and buds with everyth
     const read = () => ['mIn', 'mOut'].map((id) => (document.querySelector(`#${id} i`) || {}).style?.height);
     (function wait(n) {
       requestAnimationFrame(() => {
-        if (read()[1] !== '100%' && n < 30) return wait(n + 1);
+        if (read()[1] !== '100%' && n < 90) return wait(n + 1);
         TandrelLite.now = clock;
         done(read());
       });

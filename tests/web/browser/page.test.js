@@ -24,6 +24,7 @@ test('the skeleton: elements, texts, layout at 100 %, script order', async () =>
       power: [t('#litePower'), q('#litePower').getAttribute('aria-pressed'), q('#litePower').title],
       sizes: [...q('#winSize').options].map((o) => [o.value, o.text]),
       sizeTitle: q('#winSize').title,
+      motion: [...q('.liteRight #motion').options].map((o) => [o.value, o.text]),
       scene: q('section.liteScene').getAttribute('aria-label'),
       sources: [...q('#previewBox #source').options].map((o) => [o.value, o.text]),
       monitor: ['min', 'max', 'step', 'value'].map((k) => q('.mon #monitor').getAttribute(k)),
@@ -41,13 +42,14 @@ test('the skeleton: elements, texts, layout at 100 %, script order', async () =>
     power: ['On', 'true', 'Tandrel Lite on, or bypassed'],
     sizes: [['0.75', '75 %'], ['0.9', '90 %'], ['1', '100 %'], ['1.1', '110 %'], ['1.25', '125 %'], ['1.5', '150 %'], ['fit', 'Fit']],
     sizeTitle: 'Window size — designed at 900 × 560',
+    motion: [['full', 'Full'], ['calm', 'Calm'], ['still', 'Still']],
     scene: 'Blossane: one flower for each pedal',
     sources: [['keys', 'Organ chords'], ['loop', 'Drum loop'], ['pink', 'Pink noise'], ['file', 'Audio file…']],
     monitor: ['-40', '0', '1', '-6'],
     meters: ['In', 'Out'],
     status: 'Preview: press Play to hear it',
     get: ['Get the full version', 'Lumenor Tandrel: seven pedals in a row, octave to rotary, every rate and depth, sync, presets'],
-    scripts: ['kx-window.js', 'kx-host.js', 'lumenor.js', 'lumenor-audio.js', 'lumenor-worklet.js', 'tandrel-dsp.js', 'kx-lite.js', 'tandrel-lite.js'],
+    scripts: ['kx-window.js', 'kx-host.js', 'kx-motion.js', 'kx-frames.js', 'lumenor.js', 'lumenor-audio.js', 'lumenor-worklet.js', 'tandrel-dsp.js', 'kx-lite.js', 'tandrel-lite.js'],
     sheets: ['kx-lite.css', 'tandrel-lite.css']
   });
 
