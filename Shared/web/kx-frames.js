@@ -14,7 +14,7 @@
   function loop(o) {
     var doc = root.document;
     var timer = 0, due = Infinity, pending = false, busy = true, forced = true;
-    var sceneAt = 0, metering = false, shown = true;
+    var sceneAt = 0, meterAt = 0, metering = false, moving = true, shown = true;
     var L = { frames: 0, meterMoves: 0 };
 
     function hidden() { return !shown || !!(doc && doc.hidden); }
@@ -31,12 +31,15 @@
         L.frames++;
         sceneAt = now + gap(busy ? m.fps : m.calmFps);
       }
-      var moving = !!o.levels(now);
-      if (!metering) {
-        metering = true;
-        moveMeters(0);
+      if (now >= meterAt - DISPLAY_MS / 2) {
+        moving = !!o.levels(now);
+        meterAt = now + gap(m.meters);
+        if (!metering) {
+          metering = true;
+          moveMeters(0);
+        }
       }
-      schedule(Math.min(sceneAt, moving ? now + gap(m.meters) : Infinity));
+      schedule(Math.min(sceneAt, moving ? meterAt : Infinity));
     }
 
     // Each meter in a display frame of its own after the scene's: the page repaints one box round
@@ -75,6 +78,8 @@
        new size); without, the meters (sound has come). */
     L.wake = function (scene) {
       if (scene) forced = true;
+      if (!moving) meterAt = 0;
+      moving = true;
       schedule(o.now());
     };
 

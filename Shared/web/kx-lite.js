@@ -267,7 +267,7 @@
 
     // The Motion setting, kept with the face's text inside the plug-in (a JSON object, whose other
     // keys are left as they are).
-    var ui = {};
+    var ui = {}, paced = 0;
     var motion = root.KXMotion ? root.KXMotion.setting({
       key: 'kx-' + o.id,
       select: doc.getElementById('motion'),
@@ -277,7 +277,8 @@
         root.KXHost.saveUi(JSON.stringify(ui));
       },
       onChange: function (mode) {
-        if (HOST) root.KXHost.pace(root.KXMotion.MOTIONS[mode].meters);
+        var pace = root.KXMotion.MOTIONS[mode].meters;
+        if (HOST && pace !== paced) root.KXHost.pace(paced = pace);
         if (o.onMotion) o.onMotion(mode);
       }
     }) : null;
@@ -292,7 +293,7 @@
     if (HOST) {
       root.KXHost.attach({
         app: app, width: W, height: H, onState: model.take, onUi: takeUi, onShow: o.onShow,
-        pace: motion ? motion.motion().meters : 0
+        pace: paced = motion ? motion.motion().meters : 0
       });
     }
     if (root.KXWindow) {

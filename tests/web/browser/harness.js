@@ -64,12 +64,17 @@ function fakeBridge() {
     }
   };
   window.__kxRecord = (d) => (listeners.kxState || []).forEach((fn) => fn(d));
+  window.__kxShow = (on) => (listeners.kxShow || []).forEach((fn) => fn(on));
 }
 
-/* Opens the page. o: viewport {width, height}, hosted (fake bridge), mode (stored window size). */
+/* Opens the page. o: viewport {width, height}, hosted (fake bridge), mode (stored window size),
+   reducedMotion ('reduce'), clock (the page's timers, frames and clock under the test's hand:
+   page.clock.runFor moves them). */
 async function openPage(browser, server, o = {}) {
-  const context = await browser.newContext({ viewport: o.viewport || { width: 1000, height: 680 } });
+  const context = await browser.newContext({ viewport: o.viewport || { width: 1000, height: 680 },
+                                             reducedMotion: o.reducedMotion || 'no-preference' });
   const page = await context.newPage();
+  if (o.clock) await page.clock.install({ time: 0 });
   page.setDefaultTimeout(WAIT_MS);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -78,7 +83,8 @@ async function openPage(browser, server, o = {}) {
   }
   if (o.hosted) await page.addInitScript(fakeBridge);
   await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.TandrelLite && window.TandrelLite.scene);
+  if (o.clock) await page.clock.runFor(100);
+  else await page.waitForFunction(() => window.TandrelLite && window.TandrelLite.scene);
   page.errors = errors;
   return page;
 }
