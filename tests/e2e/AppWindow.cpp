@@ -48,4 +48,27 @@ std::optional<Area> windowOfProcess (int pid)
     return found;
 }
 
+bool windowManagerRunning()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    auto const check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    auto const found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
+                                           &format, &items, &after, &data) == Success
+                       && data != nullptr && items == 1;
+
+    if (data != nullptr)
+        XFree (data);
+
+    XCloseDisplay (display);
+    return found;
+}
+
 } // namespace e2e

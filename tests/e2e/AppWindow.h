@@ -14,4 +14,7 @@ struct Area
 // or nothing while it has none.
 std::optional<Area> windowOfProcess (int pid);
 
+// A window manager runs on the display (one that says so on the root window, as EWMH asks).
+bool windowManagerRunning();
+
 } // namespace e2e

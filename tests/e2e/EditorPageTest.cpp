@@ -1,3 +1,4 @@
+#include "AppWindow.h"
 #include "LinkDrop.h"
 #include "MessageThread.h"
 #include "PointerInput.h"
@@ -412,4 +413,55 @@ TEST_F (EditorPage, TextBeyondAsciiFromThePageArrivesWholeAndTheChannelKeepsWork
         << processor->faceStoredText().toRawUTF8();
 
     expectTheFaceInPlace ("a text beyond ASCII", 71.0f);
+}
+
+// Out of sight, the page draws nothing and gets no records: the window minimised (by the window
+// manager, as a user does) or the editor hidden by its host. Shown again, both start at once.
+TEST_F (EditorPage, OutOfSightThePageDrawsNothingAndGetsNoRecords)
+{
+    if (! e2e::windowManagerRunning())
+        GTEST_SKIP() << "no window manager to minimise with (the test e2e-window-manager runs one)";
+
+    auto const windowId = juce::String ((juce::uint64) (juce::pointer_sized_uint)
+                                        e2e::readOnMessageThread ([] { return window->getWindowHandle(); }));
+    auto const xdotool = [&] (char const* command)
+    {
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { "xdotool", command, windowId }));
+        process.waitForProcessToFinish (stepLimitMs);
+    };
+    // The page's scene frames and the records it got so far.
+    auto const counts = [] { return juce::JSON::toString (evaluate ("[TandrelLite.frames.frames, kxProbe.records]")); };
+    auto const moving = [&] (juce::String const& since)
+    {
+        auto const now = juce::JSON::parse (counts()), then = juce::JSON::parse (since);
+        return (int) now[0] > (int) then[0] && (int) now[1] > (int) then[1];
+    };
+
+    struct Way
+    {
+        char const* name;
+        std::function<void()> hide, show;
+    };
+
+    Way const ways[] {
+        { "minimised", [&] { xdotool ("windowminimize"); }, [&] { xdotool ("windowactivate"); } },
+        { "hidden by the host", [] { e2e::onMessageThread ([] { editor->setVisible (false); }); },
+                                [] { e2e::onMessageThread ([] { editor->setVisible (true); }); } },
+    };
+
+    for (auto const& way : ways)
+    {
+        auto const before = counts();
+        EXPECT_TRUE (e2e::waitUntil ([&] { return moving (before); }, stepLimitMs)) << way.name << ": nothing moved before";
+
+        way.hide();
+        juce::Thread::sleep (200);   // stopped within 200 ms...
+        auto const hidden = counts();
+        juce::Thread::sleep (1500);  // ...for good: the scene's calm frames and the heartbeat would show here
+        EXPECT_EQ (counts(), hidden) << way.name;
+
+        way.show();
+        EXPECT_TRUE (e2e::waitUntil ([&] { return moving (hidden); }, stepLimitMs)) << way.name << ": nothing after showing again";
+    }
 }
