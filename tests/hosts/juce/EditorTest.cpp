@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
+#include <cmath>
 #include <map>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -199,6 +203,113 @@ TEST_P (HostedEditor, TwoInstancesShowTheirFacesAtOnce)
     hosts::onMessageThread ([&] { windows.clear(); }, windowLimitMs);
     EXPECT_TRUE (e2e::waitUntil ([] { return e2e::descendantsOf (getpid()).empty(); }, childLimitMs))
         << e2e::descendantsOf (getpid()).size() << " processes left after both editors closed";
+}
+
+// The work the editor's processes have done so far: the web engine's CPU time (clock ticks) and
+// the bytes the web view's helper read (the records come to it through a pipe).
+std::pair<long long, long long> editorWork()
+{
+    long long ticks = 0, bytes = 0;
+
+    for (auto const& process : e2e::descendantsOf (getpid()))
+    {
+        std::ifstream stat ("/proc/" + std::to_string (process.pid) + "/stat");
+        std::string line;
+        std::getline (stat, line);
+        auto const close = line.rfind (')');
+
+        if (close != std::string::npos && process.name.rfind ("WebKitWebProces", 0) == 0)
+        {
+            std::istringstream fields (line.substr (close + 2));
+            std::string skip;
+            long long user = 0, system = 0;
+            for (int i = 0; i < 11; ++i)
+                fields >> skip;
+            fields >> user >> system;
+            ticks += user + system;
+        }
+
+        std::ifstream io ("/proc/" + std::to_string (process.pid) + "/io");
+        for (std::string key; io >> key;)
+        {
+            long long value = 0;
+            io >> value;
+            if (key == "rchar:" && process.name.rfind ("WebKit", 0) != 0)
+                bytes += value;
+        }
+    }
+
+    return { ticks, bytes };
+}
+
+// A host's window minimised by the window manager, as a user does: the editor, embedded in it,
+// learns it from the window system (the plug-in's framework sees nothing), and its page draws
+// nothing and gets no records; restored, both start again.
+TEST_P (HostedEditor, MinimisedWithItsHostsWindowItsPageRests)
+{
+    if (std::system ("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0)
+        GTEST_SKIP() << "no window manager to minimise with (the test hosts-window-manager runs one)";
+
+    hosts::Instance plugin (GetParam(), 48000.0, 512);
+    ASSERT_TRUE (plugin);
+    std::unique_ptr<juce::DocumentWindow> window;
+    hosts::onMessageThread ([&]
+    {
+        auto* editor = plugin->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, juce::DocumentWindow::minimiseButton);
+        window->setContentOwned (editor, true);
+        window->setTopLeftPosition (20, 20);
+        window->setVisible (true);
+    }, windowLimitMs);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (e2e::waitUntil ([] { return anyChildNamed ("WebKitWebProces"); }, faceLimitMs));
+
+    // Sound through it all along, so that the page has something to show.
+    std::atomic<bool> playing { true };
+    std::thread sound ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int n = 0; playing; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.02f * (float) (512 * n + i)));
+            plugin.process (buffer);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    void* handle = nullptr;
+    hosts::onMessageThread ([&] { handle = window->getWindowHandle(); });
+    auto const id = juce::String ((juce::uint64) (juce::pointer_sized_uint) handle);
+    auto const xdotool = [&] (char const* command) { return std::system (("xdotool " + juce::String (command) + " " + id).toRawUTF8()); };
+    auto const workOver = [] (int ms)
+    {
+        auto const a = editorWork();
+        juce::Thread::sleep (ms);
+        auto const b = editorWork();
+        return std::pair { b.first - a.first, b.second - a.second };
+    };
+
+    juce::Thread::sleep (3000);   // the page has loaded
+    auto const shown = workOver (2000);
+    EXPECT_GE (shown.first, 2) << "the web engine's clock ticks in 2 s while the face shows";
+
+    EXPECT_EQ (xdotool ("windowminimize"), 0);
+    juce::Thread::sleep (200);
+    auto const minimised = workOver (2000);
+    EXPECT_LE (minimised.first, 1) << "the web engine's clock ticks in 2 s minimised";
+    EXPECT_LT (4 * minimised.second, shown.second) << "bytes to the helper in 2 s minimised, against shown";
+
+    EXPECT_EQ (xdotool ("windowactivate"), 0);
+    juce::Thread::sleep (500);
+    auto const restored = workOver (2000);
+    EXPECT_LT (4 * minimised.second, restored.second) << "bytes to the helper in 2 s restored, against minimised";
+
+    playing = false;
+    sound.join();
+    hosts::onMessageThread ([&] { window.reset(); }, windowLimitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::ValuesIn (hosts::allFormats),
