@@ -219,13 +219,14 @@ protected:
     }
 
     // The face is still the page shown, the very document the suite started with (its probe is
-    // there), records keep reaching it, and a setting moved on it reaches the host.
+    // there), records keep reaching it (the engine is silent here: the heartbeat, one a second),
+    // and a setting moved on it reaches the host.
     static void expectTheFaceInPlace (char const* after, float mix)
     {
         auto const records = evaluate ("kxProbe.records");
         ASSERT_TRUE (records.isInt() || records.isDouble()) << after << ": the face's document is gone";
         EXPECT_TRUE (pageSays ("location.href.indexOf(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted()
-                               + ") === 0 && kxProbe.records >= " + juce::String ((int) records + 20)))
+                               + ") === 0 && kxProbe.records >= " + juce::String ((int) records + 2)))
             << after << ": " << evaluate ("location.href").toString();
         evaluate ("KXHost.set('mix', " + juce::String (mix) + "); true");
         EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (plain ("mix") - mix) < 0.001f; }, stepLimitMs))
@@ -262,7 +263,7 @@ protected:
 
 TEST_F (EditorPage, ShowsTheEditionsControlsFedByTheRecords)
 {
-    EXPECT_TRUE (pageSays ("kxProbe.records >= 3"));   // records keep coming, about thirty a second
+    EXPECT_TRUE (pageSays ("kxProbe.records >= 3"));   // records keep coming: a heartbeat a second while silent
     EXPECT_EQ (evaluate ("document.querySelectorAll('.liteKnob').length"), juce::var (4));
     EXPECT_EQ (evaluate ("document.querySelector('.liteKnob[data-id=chMix]').getAttribute('aria-valuetext')"),
                juce::var ("45 %"));

@@ -26,23 +26,24 @@ juce::File sourceOf (juce::String const& fileName)
 
 } // namespace
 
-TEST (ResourceTable, ListsTheFifteenPageFilesInByteOrderOfTheirNames)
+TEST (ResourceTable, ListsTheSeventeenPageFilesInByteOrderOfTheirNames)
 {
     struct Expected { char const* name; char const* file; };
     Expected const expected[] {
         { "Italianan400_woff2", "Italiana-n400.woff2" },     { "Montserratn400_woff2", "Montserrat-n400.woff2" },
         { "Montserratn500_woff2", "Montserrat-n500.woff2" }, { "Montserratn600_woff2", "Montserrat-n600.woff2" },
-        { "index_html", "index.html" },                      { "kxhost_js", "kx-host.js" },
-        { "kxlite_css", "kx-lite.css" },                     { "kxlite_js", "kx-lite.js" },
+        { "index_html", "index.html" },                      { "kxframes_js", "kx-frames.js" },
+        { "kxhost_js", "kx-host.js" },                       { "kxlite_css", "kx-lite.css" },
+        { "kxlite_js", "kx-lite.js" },                       { "kxmotion_js", "kx-motion.js" },
         { "kxwindow_js", "kx-window.js" },                   { "lumenoraudio_js", "lumenor-audio.js" },
         { "lumenorworklet_js", "lumenor-worklet.js" },       { "lumenor_js", "lumenor.js" },
         { "tandreldsp_js", "tandrel-dsp.js" },               { "tandrellite_css", "tandrel-lite.css" },
         { "tandrellite_js", "tandrel-lite.js" },
     };
 
-    ASSERT_EQ (KxWeb::namedResourceListSize, 15);
+    ASSERT_EQ (KxWeb::namedResourceListSize, 17);
 
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 17; ++i)
     {
         EXPECT_STREQ (KxWeb::namedResourceList[i], expected[i].name) << "entry " << i;
         EXPECT_STREQ (KxWeb::originalFilenames[i], expected[i].file) << "entry " << i;

@@ -4,14 +4,18 @@
 # a share of one core, over SECONDS (default 20) of wall time, under Xvfb (software rendering).
 #   idle     no sound device at all, the face open
 #   playing  a sound device that takes the output at 48 kHz in real time and gives pink noise as
-#            input, so the engine reports sound and the scene moves with it
+#            input, so the engine reports sound and the scene moves with it (the Motion setting
+#            Full, the default)
+#   calm, still  the same with the Motion setting Calm or Still (kept in the state the application
+#            starts with)
+#   minimised    playing (Full), the window minimised by the window manager (openbox)
 # Each phase is measured RUNS times (default 3) in one run of the application; the medians are
-# printed as one line: "editor idle X % playing Y %".
+# printed as one line: "editor idle X % playing Y % calm Z % still S % minimised M %".
 #
 #   tools/bench/editor-cpu.sh [RUNS]
 #   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
 #   KX_BENCH_SECONDS=N   the length of one measurement
-#   KX_BENCH_PHASES="idle playing"   the phases to measure (both by default)
+#   KX_BENCH_PHASES="idle playing calm still minimised"   the phases to measure (all by default)
 #
 # The sound device is ALSA's file plugin over its null device: the output goes to a pipe read at
 # the real rate by a small reader outside the application, so the audio thread runs at its real
@@ -26,7 +30,7 @@ secs=${KX_BENCH_SECONDS:-20}
 [[ $runs =~ ^[1-9][0-9]*$ && $secs =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench/editor-cpu.sh [RUNS]" >&2; exit 2; }
 
 if [[ -z ${KX_BENCH_IN_XVFB:-} ]]; then
-  tools/install-missing.sh xvfb xauth sox
+  tools/install-missing.sh xvfb xauth sox openbox x11-utils xdotool
   if [[ -z ${KX_APP:-} ]]; then
     cmake --build build -j"$(nproc)" --target lumenor-tandrel-lite >/dev/null
   fi
@@ -34,11 +38,15 @@ if [[ -z ${KX_BENCH_IN_XVFB:-} ]]; then
 fi
 
 app=$(realpath "${KX_APP:-build/lumenor-tandrel-lite}")
+# A window manager, so that the window can be minimised as a user does.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
 hz=$(getconf CLK_TCK)
 rate=48000
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  kill "$wm" 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -101,8 +109,27 @@ measure() {
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-phases=" ${KX_BENCH_PHASES:-idle playing} "
-idle=- playing=-
+phases=" ${KX_BENCH_PHASES:-idle playing calm still minimised} "
+idle=- playing=- calm=- still=- minimised=-
+
+# The application's settings entry for a plug-in state whose face text holds a Motion choice: the
+# state the render tool saves, its face text set, in the framework's own base-64 form.
+motionState() {
+  local input=$work/state-in.wav
+  sox -n -r $rate -c 2 "$input" trim 0 0.01
+  build/tools/tandrel-render --save-state "$work/state.bin" "$input" "$work/state-out.wav" >/dev/null 2>&1
+  python3 - "$work/state.bin" "$1" <<'PY'
+import struct, sys
+block = open(sys.argv[1], 'rb').read()
+xml = block[8:8 + struct.unpack('<I', block[4:8])[0] - 1].decode()
+xml = xml.replace('ui=""', 'ui="{&quot;motion&quot;:&quot;%s&quot;}"' % sys.argv[2], 1)
+data = b'VC2!' + struct.pack('<I', len(xml.encode()) + 1) + xml.encode() + b'\0'
+table = '.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+'
+bits = int.from_bytes(data, 'little')
+chars = (len(data) * 8) // 6 + 1
+print('%d.%s' % (len(data), ''.join(table[(bits >> (6 * i)) & 63] for i in range(chars))))
+PY
+}
 
 # Idle: an empty sound configuration, so no device opens.
 measureIdle() {
@@ -114,9 +141,11 @@ measureIdle() {
 }
 
 # Playing: the paced device, chosen in the application's settings with its input let through.
+#   measurePlaying PHASE [MOTION] [minimised]
 measurePlaying() {
-  local home=$work/play
+  local phase=$1 motion=${2:-} home=$work/$1 state=""
   mkdir -p "$home/.config"
+  [[ -n $motion ]] && state="<VALUE name=\"filterState\" val=\"$(motionState "$motion")\"/>"
   sox -n -r $rate -c 2 -b 32 -e floating-point -t raw "$home/in.raw" synth $((runs * secs + 60)) pinknoise vol 0.5
   mkfifo "$home/out.fifo"
   cat >"$home/alsa.conf" <<EOF
@@ -130,6 +159,7 @@ EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="shouldMuteInput" val="0"/>
+  $state
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Default ALSA Output" audioInputDeviceName="Default ALSA Input"
                  audioDeviceRate="$rate.0" audioDeviceBufferSize="512"/>
@@ -154,11 +184,19 @@ EOF
     }' "$home/out.fifo" $((rate * 2 * 4)) &
   pids+=("$!")
   start "$home"
-  playing=$(measure playing "$apppid")
+  if [[ ${3:-} == minimised ]]; then
+    xdotool search --pid "$apppid" --onlyvisible --name . windowminimize >/dev/null 2>&1 || echo "could not minimise the window" >&2
+    sleep 1
+  fi
+  printf -v "$phase" '%s' "$(measure "$phase" "$apppid")"
   grep -qi "error\|fail" "$home/app.log" && sed 's/^/app: /' "$home/app.log" >&2
   stop "$apppid"
+  kill "${pids[-2]}" 2>/dev/null || true   # its reader
 }
 
 [[ $phases == *" idle "* ]] && measureIdle
-[[ $phases == *" playing "* ]] && measurePlaying
-echo "editor idle $idle % playing $playing %"
+[[ $phases == *" playing "* ]] && measurePlaying playing
+[[ $phases == *" calm "* ]] && measurePlaying calm calm
+[[ $phases == *" still "* ]] && measurePlaying still still
+[[ $phases == *" minimised "* ]] && measurePlaying minimised "" minimised
+echo "editor idle $idle % playing $playing % calm $calm % still $still % minimised $minimised %"
