@@ -125,8 +125,9 @@ test('the size menu asks the editor for window sizes', async () => {
 test('the scene inside the plug-in: report, light, meters, and buds with everything off', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR });
   // With the page's clock held still the levels do not fall: the meters keep what the record showed.
+  // It is held a second ahead, past every frame and meter move already due.
   const bars = await page.evaluate((d) => new Promise((done) => {
-    const T = performance.now(), clock = TandrelLite.now;
+    const T = performance.now() + 1000, clock = TandrelLite.now;
     TandrelLite.now = () => T;
     window.__kxRecord(d);
     const read = () => ['mIn', 'mOut'].map((id) => (document.querySelector(`#${id} i`) || {}).style?.height);
