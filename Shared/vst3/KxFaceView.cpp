@@ -20,6 +20,15 @@ bool FaceView::isRunning() const
    #endif
 }
 
+bool FaceView::hasWebEngine() const
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return ! getProperties().contains (webEngineMissingProperty);
+   #else
+    return true;
+   #endif
+}
+
 bool FaceView::pageAboutToLoad (juce::String const& url)
 {
     return isFaceAddress (url);

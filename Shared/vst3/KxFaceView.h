@@ -21,6 +21,10 @@ public:
     // False when the web view's process did not start: it will show nothing, ever.
     bool isRunning() const;
 
+    // False when the web view's process found no web engine on this system (only that process
+    // ever loads one: never the host's).
+    bool hasWebEngine() const;
+
     bool pageAboutToLoad (juce::String const& url) override;
     void newWindowAttemptingToLoad (juce::String const& url) override;
     bool pageLoadHadNetworkError (juce::String const& errorInfo) override;

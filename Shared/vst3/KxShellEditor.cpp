@@ -5,50 +5,19 @@
 #include "KxResourceProvider.h"
 #include "KxWindowShown.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
-#endif
-
 namespace kx
 {
 namespace
 {
 
-// What to install when the framework finds no web view. It loads WebKitGTK and its companions
-// by their unversioned names, which only the development packages provide.
+// What to install when the web view's process finds no web engine. It loads WebKitGTK and its
+// companions by their unversioned names, which only the development packages provide.
 constexpr char const* missingWebViewText =
     "The page needs WebKitGTK: install the package libwebkit2gtk-4.1-dev";
 
 // When the web view's own process did not start (a system that refuses to run it, no memory left):
 // the editor says so and the host runs on without it.
 constexpr char const* webViewFailedText = "The page could not start: the system did not run its web view's process";
-
-// The framework's own test, made before it is asked for a web view: without these libraries it
-// would show a blank white area instead of the page.
-bool webViewAvailable()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    static bool const available = []
-    {
-        // Kept open: the framework opens the same libraries again for the web view.
-        auto const opens = [] (std::initializer_list<char const*> names)
-        {
-            for (auto const* name : names)
-                if (dlopen (name, RTLD_LAZY | RTLD_LOCAL) == nullptr)
-                    return false;
-
-            return true;
-        };
-
-        return (opens ({ "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libsoup-3.0.so" })
-                || opens ({ "libwebkit2gtk-4.0.so", "libjavascriptcoregtk-4.0.so", "libsoup-2.4.so" }))
-            && opens ({ "libgtk-3.so", "libglib-2.0.so" });
-    }();
-    return available;
-   #else
-    return true;
-   #endif
-}
 
 } // namespace
 
@@ -64,8 +33,7 @@ juce::File ShellEditor::webDataFolder()
 }
 
 ShellEditor::ShellEditor (ShellProcessor& processorToShow)
-    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow),
-      notice (webViewAvailable() ? juce::String() : juce::String (missingWebViewText))
+    : juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
 {
     // Read before anything resizes the editor: every resize stores a scale.
     auto const storedScale = processor.editorScale.load();
@@ -157,8 +125,8 @@ void ShellEditor::openFaceOnceShown()
 
     if (! web->isRunning())
     {
+        notice = web->hasWebEngine() ? webViewFailedText : missingWebViewText;
         web.reset();
-        notice = webViewFailedText;
         repaint();
         return;
     }

@@ -57,6 +57,24 @@ int openFiles()
     return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 }
 
+// The libraries of a web engine or a toolkit that the host's own process has mapped, one a line:
+// the editor loads them only in its web view's process.
+std::string webLibrariesMapped()
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::vector<std::string> found;
+
+    for (std::string line; std::getline (maps, line);)
+        for (auto const* name : { "libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3" })
+            if (line.find (name) != std::string::npos && std::find (found.begin(), found.end(), name) == found.end())
+                found.emplace_back (name);
+
+    std::string text;
+    for (auto const& name : found)
+        text += name + "\n";
+    return text;
+}
+
 // What the editor's processes see as their temporary folder and as the user's home, for one test:
 // fresh folders (TMPDIR the one named by KX_EDITOR_TMPDIR when set: a read-only or noexec mount,
 // see tmp-mount.sh), put back as they were at the end.
@@ -109,8 +127,8 @@ class HostedEditor : public testing::TestWithParam<Format> {};
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
 // process of the editor is left. Nothing is made in the temporary folder (the helper runs from
-// memory), and the user's home holds after ten openings what it held after the first, as the host
-// holds as many open files.
+// memory), the host's process maps no web engine or toolkit, and the user's home holds after ten
+// openings what it held after the first, as the host holds as many open files.
 TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNothingBehind)
 {
     hosts::Instance plugin (GetParam(), 48000.0, 512);
@@ -143,6 +161,7 @@ TEST_P (HostedEditor, OpensAndClosesTenTimesLeavingNothingBehind)
         {
             EXPECT_TRUE (e2e::waitUntil ([] { return anyChildNamed ("WebKitWebProces"); }, faceLimitMs))
                 << "the web engine never started";
+            EXPECT_EQ (webLibrariesMapped(), "") << "in the host's process with the editor open";
         }
 
         hosts::onMessageThread ([&] { window.reset(); }, windowLimitMs);

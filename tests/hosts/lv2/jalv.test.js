@@ -314,6 +314,19 @@ test('jalv.gtk3 -d: no message from the plug-in while nothing changes', async ()
   assert.doesNotMatch(said, /Plugin => UI/, said);
 });
 
+/* The editor loads its web engine in its web view's process only: jalv's own process, which
+   brings GTK itself, maps no WebKit with the face open. */
+test('with the face open, jalv\'s own process maps no web engine', async () => {
+  const jalv = start('jalv.gtk3', [URI]);
+  try {
+    await faceIn(jalv);
+    const maps = fs.readFileSync(`/proc/${jalv.pid}/maps`, 'utf8');
+    assert.deepEqual(['libwebkit2gtk', 'libjavascriptcoregtk'].filter((name) => maps.includes(name)), []);
+  } finally {
+    await stop(jalv);
+  }
+});
+
 test('a host killed with the face open leaves no process of the editor behind', async () => {
   const jalv = start('jalv.gtk3', [URI]);
   try {
