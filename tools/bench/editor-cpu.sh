@@ -113,20 +113,28 @@ phases=" ${KX_BENCH_PHASES:-idle playing calm still minimised} "
 idle=- playing=- calm=- still=- minimised=-
 
 # The application's settings entry for a plug-in state whose face text holds a Motion choice: the
-# state the render tool saves, its face text set, in the framework's own base-64 form.
+# state the render tool saves, its face text set, in the framework's own base-64 form. The block is
+# the framework's: a magic, the XML's length (its closing zero not counted), the XML, a zero. The
+# render tool loads the block first, so that a state the plug-in would refuse stops the bench.
 motionState() {
   local input=$work/state-in.wav
   sox -n -r $rate -c 2 "$input" trim 0 0.01
   build/tools/tandrel-render --save-state "$work/state.bin" "$input" "$work/state-out.wav" >/dev/null 2>&1
-  python3 - "$work/state.bin" "$1" <<'PY'
+  python3 - "$work/state.bin" "$1" "$work/motion.bin" <<'PY'
 import struct, sys
 block = open(sys.argv[1], 'rb').read()
-xml = block[8:8 + struct.unpack('<I', block[4:8])[0] - 1].decode()
-xml = xml.replace('ui=""', 'ui="{&quot;motion&quot;:&quot;%s&quot;}"' % sys.argv[2], 1)
-data = b'VC2!' + struct.pack('<I', len(xml.encode()) + 1) + xml.encode() + b'\0'
+xml = block[8:8 + struct.unpack('<I', block[4:8])[0]].decode()
+xml = xml.replace('ui=""', 'ui="{&quot;motion&quot;:&quot;%s&quot;}"' % sys.argv[2], 1).encode()
+open(sys.argv[3], 'wb').write(b'VC2!' + struct.pack('<I', len(xml)) + xml + b'\0')
+PY
+  build/tools/tandrel-render --quiet --state "$work/motion.bin" "$input" "$work/state-out.wav" >&2 \
+    || { echo "the state with Motion $1 does not load" >&2; exit 1; }
+  python3 - "$work/motion.bin" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
 table = '.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+'
 bits = int.from_bytes(data, 'little')
-chars = (len(data) * 8) // 6 + 1
+chars = (len(data) * 8 + 5) // 6
 print('%d.%s' % (len(data), ''.join(table[(bits >> (6 * i)) & 63] for i in range(chars))))
 PY
 }
@@ -145,7 +153,11 @@ measureIdle() {
 measurePlaying() {
   local phase=$1 motion=${2:-} home=$work/$1 state=""
   mkdir -p "$home/.config"
-  [[ -n $motion ]] && state="<VALUE name=\"filterState\" val=\"$(motionState "$motion")\"/>"
+  if [[ -n $motion ]]; then
+    local encoded
+    encoded=$(motionState "$motion") || exit 1
+    state="<VALUE name=\"filterState\" val=\"$encoded\"/>"
+  fi
   sox -n -r $rate -c 2 -b 32 -e floating-point -t raw "$home/in.raw" synth $((runs * secs + 60)) pinknoise vol 0.5
   mkfifo "$home/out.fifo"
   cat >"$home/alsa.conf" <<EOF
