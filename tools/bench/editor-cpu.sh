@@ -15,6 +15,7 @@
 #   tools/bench/editor-cpu.sh [RUNS]
 #   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
 #   KX_BENCH_SECONDS=N   the length of one measurement
+#   KX_BENCH_THREADS=1   each window's shares per thread on standard error, not per process
 #   KX_BENCH_PHASES="idle playing calm still minimised"   the phases to measure (all by default)
 #
 # The sound device is ALSA's file plugin over its null device: the output goes to a pipe read at
@@ -61,18 +62,30 @@ tree() {
 }
 
 # Clock ticks of user and system time used so far by the process and its descendants, one line
-# each: "pid name ticks".
+# each: "id name ticks". With KX_BENCH_THREADS=1 one line a thread, named "process/thread", so that
+# a share can be traced to the thread that spent it (a thread that ends within a window is lost).
 ticks() {
-  local p f
+  local p f proc
   for p in $(tree "$1"); do
-    f=$(cat "/proc/$p/stat" 2>/dev/null) || continue
-    local name=${f#*(}
-    name=${name%%) *}
-    f=${f##*) }   # past the command's name, which may hold spaces
-    read -r -a fields <<<"$f"
-    [[ $p == "$1" ]] && name=application
-    echo "$p ${name// /_} $((fields[11] + fields[12]))"
+    proc=$(cat "/proc/$p/comm" 2>/dev/null) || continue
+    [[ $p == "$1" ]] && proc=application
+    for f in $([[ -n ${KX_BENCH_THREADS:-} ]] && echo /proc/$p/task/*/stat || echo /proc/$p/stat); do
+      statTicks "$f" "$proc"
+    done
   done
+}
+
+# One line of ticks from a stat file: for a thread's, named after the process and the thread.
+statTicks() {
+  local f name id
+  f=$(cat "$1" 2>/dev/null) || return 0
+  id=${f%% *}
+  name=${f#*(}
+  name=${name%%) *}
+  [[ $1 == */task/* ]] && name="$2/$name" || name=$2
+  f=${f##*) }   # past the command's name, which may hold spaces
+  read -r -a fields <<<"$f"
+  echo "$id ${name// /_} $((fields[11] + fields[12]))"
 }
 
 # The application started with a home of its own; waits for the web engine and lets the face settle.
