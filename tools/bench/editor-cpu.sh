@@ -82,7 +82,15 @@ statTicks() {
   id=${f%% *}
   name=${f#*(}
   name=${name%%) *}
-  [[ $1 == */task/* ]] && name="$2/$name" || name=$2
+  # A thread that was never named carries the process's name: told apart by its id.
+  if [[ $1 == */task/* ]]; then
+    local pid=${1#/proc/}
+    pid=${pid%%/*}
+    [[ $id != "$pid" && $name == "$(cat "/proc/$pid/comm" 2>/dev/null)" ]] && name="$name:$id"
+    name="$2/$name"
+  else
+    name=$2
+  fi
   f=${f##*) }   # past the command's name, which may hold spaces
   read -r -a fields <<<"$f"
   echo "$id ${name// /_} $((fields[11] + fields[12]))"
