@@ -17,8 +17,9 @@ packages=(
   chromium                                             # the page's browser tests
   xvfb xauth libxtst-dev xdotool                       # the editor's end-to-end tests on a virtual display; xdotool
                                                        # drags a host's window to other shapes and moves knobs
-  openbox x11-utils x11-xserver-utils                  # a window manager to minimise the editor with; xprop sees it
-                                                       # start; xrdb sets the display's scale for the HiDPI test
+  openbox x11-utils                                    # a window manager to minimise the editor with; xprop sees it
+                                                       # start
+  xsettingsd                                           # says the display's scale is 2, for the HiDPI test
   lilv-utils lv2-dev sordi jalv jackd2 ardour          # hosts the plug-ins are tested in; sordi reads their Turtle
   liblilv-dev                                          # the LV2 host test's own small host, on lilv
 )

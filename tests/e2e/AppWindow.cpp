@@ -48,6 +48,23 @@ std::optional<Area> windowOfProcess (int pid)
     return found;
 }
 
+std::optional<Area> windowArea (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    XWindowAttributes attributes {};
+    std::optional<Area> found;
+
+    if (XGetWindowAttributes (display, (Window) window, &attributes) != 0)
+        found = Area { attributes.x, attributes.y, attributes.width, attributes.height };
+
+    XCloseDisplay (display);
+    return found;
+}
+
 bool windowManagerRunning()
 {
     auto* display = XOpenDisplay (nullptr);

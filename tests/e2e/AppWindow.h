@@ -14,6 +14,10 @@ struct Area
 // or nothing while it has none.
 std::optional<Area> windowOfProcess (int pid);
 
+// The size of a window on the screen in the display's own pixels, or nothing when there is no such
+// window.
+std::optional<Area> windowArea (unsigned long window);
+
 // A window manager runs on the display (one that says so on the root window, as EWMH asks).
 bool windowManagerRunning();
 

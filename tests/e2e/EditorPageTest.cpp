@@ -466,3 +466,34 @@ TEST_F (EditorPage, OutOfSightThePageDrawsNothingAndGetsNoRecords)
         EXPECT_TRUE (e2e::waitUntil ([&] { return moving (hidden); }, stepLimitMs)) << way.name << ": nothing after showing again";
     }
 }
+
+// On a screen of scale 2 (the test e2e-scale-2 makes one) the window takes twice the editor's size
+// in the display's pixels, and the page draws its scene for them: a canvas of twice its CSS size.
+TEST_F (EditorPage, AtScaleTwoTheWindowAndTheSceneHaveTwiceThePixels)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KX_E2E_SCALE", {}) != "2")
+        GTEST_SKIP() << "the display has scale 1 here (the test e2e-scale-2 runs this at 2)";
+
+    auto const scale = e2e::readOnMessageThread ([] { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale; });
+    ASSERT_EQ (scale, 2.0) << "the display's scale did not reach the framework";
+
+    auto const [logical, handle] = e2e::readOnMessageThread ([]
+    {
+        return std::make_pair (window->getBounds(), (unsigned long) (juce::pointer_sized_uint) window->getWindowHandle());
+    });
+    auto const shown = e2e::windowArea (handle);
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->width, 2 * logical.getWidth());
+    EXPECT_EQ (shown->height, 2 * logical.getHeight());
+
+    // [device pixel ratio, the scene's backing store, its CSS size], at the face's own size (100 %).
+    EXPECT_EQ (evaluate (pickSizeScript ("1")), juce::var ("1"));
+    EXPECT_TRUE (pageSays (R"((function () {
+        var c = document.getElementById('scene'), r = c.getBoundingClientRect();
+        return devicePixelRatio === 2 && r.width > 100 && c.width === Math.round(2 * r.width) && c.height === Math.round(2 * r.height);
+    })())"))
+        << juce::JSON::toString (evaluate (R"((function () {
+               var c = document.getElementById('scene'), r = c.getBoundingClientRect();
+               return [devicePixelRatio, c.width, c.height, r.width, r.height];
+           })())"));
+}
