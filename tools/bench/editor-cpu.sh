@@ -9,14 +9,17 @@
 #   calm, still  the same with the Motion setting Calm or Still (kept in the state the application
 #            starts with)
 #   minimised    playing (Full), the window minimised by the window manager (openbox)
+#   instances    our JUCE host (kx-editors-host) with one instance of the VST3 and then four, each
+#                editor open, sound through all; the memory (RSS, PSS) as each editor opens
 # Each phase is measured RUNS times (default 3) in one run of the application; the medians are
-# printed as one line: "editor idle X % playing Y % calm Z % still S % minimised M %".
+# printed as one line: "editor idle X % playing Y % calm Z % still S % minimised M % host one O %
+# four F %".
 #
 #   tools/bench/editor-cpu.sh [RUNS]
 #   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
 #   KX_BENCH_SECONDS=N   the length of one measurement
 #   KX_BENCH_THREADS=1   each window's shares per thread on standard error, not per process
-#   KX_BENCH_PHASES="idle playing calm still minimised"   the phases to measure (all by default)
+#   KX_BENCH_PHASES="idle playing calm still minimised instances"   the phases to measure (all by default)
 #
 # The sound device is ALSA's file plugin over its null device: the output goes to a pipe read at
 # the real rate by a small reader outside the application, so the audio thread runs at its real
@@ -35,6 +38,7 @@ if [[ -z ${KX_BENCH_IN_XVFB:-} ]]; then
   if [[ -z ${KX_APP:-} ]]; then
     cmake --build build -j"$(nproc)" --target lumenor-tandrel-lite >/dev/null
   fi
+  cmake --build build -j"$(nproc)" --target kx-editors-host tandrel-render >/dev/null
   KX_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
@@ -130,8 +134,8 @@ measure() {
 
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-phases=" ${KX_BENCH_PHASES:-idle playing calm still minimised} "
-idle=- playing=- calm=- still=- minimised=-
+phases=" ${KX_BENCH_PHASES:-idle playing calm still minimised instances} "
+idle=- playing=- calm=- still=- minimised=- one=- four=-
 
 # The application's settings entry for a plug-in state whose face text holds a Motion choice: the
 # state the render tool saves, its face text set, in the framework's own base-64 form. The block is
@@ -227,9 +231,46 @@ EOF
   kill "${pids[-2]}" 2>/dev/null || true   # its reader
 }
 
+# The resident memory of the process and its descendants, in MB: "RSS PSS" (PSS shares each page
+# among the processes that map it, so that the libraries they share count once).
+memory() {
+  local p
+  for p in $(tree "$1"); do cat "/proc/$p/smaps_rollup" 2>/dev/null; done |
+    awk '$1 == "Rss:" { r += $2 } $1 == "Pss:" { s += $2 } END { printf "%.0f %.0f\n", r / 1024, s / 1024 }'
+}
+
+# Several instances in our JUCE host, each editor open, sound through all: the CPU share with one
+# and with four, and the memory as each editor opens (to standard error: "memory: K editors ...").
+measureInstances() {
+  local n host=build/tests/hosts/juce/kx-editors-host out
+  for n in 1 4; do
+    out=$work/host-$n.out
+    : >"$out"
+    LIBGL_ALWAYS_SOFTWARE=1 "$host" "$n" >"$out" 2>"$work/host-$n.log" &
+    local hostpid=$!
+    pids+=("$hostpid")
+    local seen=0
+    for _ in $(seq 1200); do
+      local lines
+      lines=$(grep -c '^loaded \|^open ' "$out" || true)
+      while ((seen < lines)); do
+        seen=$((seen + 1))
+        echo "memory: $(sed -n "${seen}p" "$out" | sed 's/loaded \(.*\)/\1 instances, the last without its editor/; s/open \(.*\)/\1 instances, each editor open/'): RSS and PSS (MB) $(memory "$hostpid")" >&2
+      done
+      grep -q '^all open' "$out" && break
+      kill -0 "$hostpid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q '^all open' "$out" || { sed 's/^/host: /' "$work/host-$n.log" >&2; echo "the host did not open its editors" >&2; exit 1; }
+    if ((n == 1)); then one=$(measure one "$hostpid"); else four=$(measure four "$hostpid"); fi
+    stop "$hostpid"
+  done
+}
+
 [[ $phases == *" idle "* ]] && measureIdle
 [[ $phases == *" playing "* ]] && measurePlaying playing
 [[ $phases == *" calm "* ]] && measurePlaying calm calm
 [[ $phases == *" still "* ]] && measurePlaying still still
 [[ $phases == *" minimised "* ]] && measurePlaying minimised "" minimised
-echo "editor idle $idle % playing $playing % calm $calm % still $still % minimised $minimised %"
+[[ $phases == *" instances "* ]] && measureInstances
+echo "editor idle $idle % playing $playing % calm $calm % still $still % minimised $minimised % host one $one % four $four %"
