@@ -50,9 +50,12 @@ test('each Motion choice draws at its own rate while sound plays', async () => {
     assert.ok(Math.abs(got.frames - frames) <= 2, `${mode}: ${got.frames} scene frames in 2 s, ${frames} wanted`);
     assert.ok(Math.abs(got.meters - meters) <= 4, `${mode}: ${got.meters} meter moves in 2 s, ${meters} wanted`);
   }
-  // Still: a control moved draws the scene once more, at once.
+  // Still: a control moved draws the scene once more, at once (counted from before the click: the
+  // page's clock also runs by itself, so the frame may come before the click returns).
+  const still = await counts(page);
   await page.click('[data-id=phOn] button');
-  assert.equal((await countOver(page, 100)).frames, 1);
+  await page.clock.runFor(100);
+  assert.equal((await counts(page)).frames - still.frames, 1);
   assert.deepEqual(await h.sent(page, 'pace'), [{ t: 'pace', v: 15 }, { t: 'pace', v: 10 }], 'records asked for as often as the meters move');
   assert.deepEqual((await h.sent(page, 'ui')).map((m) => JSON.parse(m.v)), [{ motion: 'full' }, { motion: 'calm' }, { motion: 'still' }]);
   assert.deepEqual(page.errors, []);
