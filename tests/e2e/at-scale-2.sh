@@ -6,7 +6,8 @@
 here=$(dirname "$0")
 conf=$(mktemp)
 printf 'Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI 98304\nXft/DPI 196608\n' >"$conf"
-xsettingsd -c "$conf" >/dev/null 2>&1 &
+log=$(mktemp)
+xsettingsd -c "$conf" >"$log" 2>&1 &
 xs=$!
 # It names its window before it takes the settings' selection.
 i=0
@@ -14,9 +15,13 @@ while [ $i -lt 100 ] && ! xwininfo -name xsettingsd >/dev/null 2>&1; do
   sleep 0.1
   i=$((i + 1))
 done
+if ! xwininfo -name xsettingsd >/dev/null 2>&1; then
+  echo "at-scale-2.sh: xsettingsd did not start within 10 s:" >&2
+  cat "$log" >&2
+fi
 KX_E2E_SCALE=2 sh "$here/with-window-manager.sh" "$@"
 status=$?
 kill $xs 2>/dev/null
 wait $xs 2>/dev/null
-rm -f "$conf"
+rm -f "$conf" "$log"
 exit $status

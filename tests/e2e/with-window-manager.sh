@@ -9,6 +9,8 @@ while [ $i -lt 100 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | gre
   sleep 0.1
   i=$((i + 1))
 done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+  || echo "with-window-manager.sh: openbox did not start within 10 s" >&2
 "$@"
 status=$?
 kill $wm 2>/dev/null
