@@ -242,11 +242,7 @@ void Frame::render (float* L, float* R, int n, int offset)
     if (bad)
     {
         badCount.fetch_add (1, std::memory_order_relaxed);
-        reset();
-        clearDryLines();
-        if (! std::isfinite (mix)) mix = 1.0;
-        if (! std::isfinite (gain)) gain = 1.0;
-        if (! std::isfinite (byp)) byp = 0.0;
+        recover();
     }
 
     raise (inPk, inAcc);
@@ -295,6 +291,15 @@ void Frame::takeSettings (float const* settings) noexcept
     else
         std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
     p = settingsCopy.data();
+}
+
+void Frame::recover() noexcept
+{
+    reset();
+    clearDryLines();
+    if (! std::isfinite (mix)) mix = 1.0;
+    if (! std::isfinite (gain)) gain = 1.0;
+    if (! std::isfinite (byp)) byp = 0.0;
 }
 
 void Frame::clearDryLines() noexcept

@@ -76,6 +76,9 @@ public:
     // Peaks and counts since the last call (message thread).
     Meter meter();
 
+    // After a fault outside the frame: the engine starts clean, as after bad output.
+    void recover() noexcept;
+
     // The transport as the last call left it: while playing, the song moved on by its length.
     HostInfo const& transport() const noexcept { return host; }
 
