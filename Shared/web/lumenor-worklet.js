@@ -31,11 +31,14 @@ function lumenorWorkletBase() {
     return x > LIMIT ? LIMIT : x < -LIMIT ? -LIMIT : x;
   }
 
-  // The two channels of a stereo input (channel 0 for both when there is one), or null when a
-  // channel is missing or of another length.
-  function channelsOf(input, n) {
+  // The two channels of a stereo input (channel 0 for both when there is one) in `pair`, or null
+  // when a channel is missing or of another length.
+  function channelsOf(input, n, pair) {
     const a = input && input[0], b = input && (input.length > 1 ? input[1] : input[0]);
-    return a && b && a.length === n && b.length === n ? [a, b] : null;
+    if (!(a && b && a.length === n && b.length === n)) return null;
+    pair[0] = a;
+    pair[1] = b;
+    return pair;
   }
 
   // x when it is a number that is not NaN, else the fallback.
@@ -72,7 +75,8 @@ function lumenorWorkletBase() {
       this.reportOf = call('report');
     }
 
-    // Views of the module's memory, made again whenever it has grown.
+    // Views of the module's memory, made again whenever it has grown (and only then: nothing is
+    // made anew in a render call, so the audio thread makes no garbage).
     views() {
       if (!this.grown()) return;
       const c = this.call, buffer = this.memory.buffer, h = this.h;
@@ -80,10 +84,19 @@ function lumenorWorkletBase() {
       this.settings = new Float32Array(buffer, c('settings')(h), c('setting_count')());
       this.left = new Float32Array(buffer, c('left')(h), c('capacity')());
       this.right = new Float32Array(buffer, c('right')(h), c('capacity')());
-      this.meterAt = c('meter')(h) >> 3;
-      this.meterCount = c('meter_count')();
-      this.reportAt = c('report')(h) >> 2;
-      this.reportCount = c('report_count')();
+      this.meterValues = new Float64Array(buffer, c('meter')(h), c('meter_count')());
+      this.reportValues = new Float32Array(buffer, c('report')(h), c('report_count')());
+      this.span = 0;
+    }
+
+    // The first m samples of both channels, kept while m and the memory stay the same.
+    channels(m) {
+      this.views();
+      if (this.span !== m) {
+        this.span = m;
+        this.io = [this.left.subarray(0, m), this.right.subarray(0, m)];
+      }
+      return this.io;
     }
 
     text(at) {
@@ -113,13 +126,13 @@ function lumenorWorkletBase() {
     meter() {
       this.meterOf(this.h);
       this.views();
-      return new Float64Array(this.memory.buffer, this.meterAt << 3, this.meterCount);
+      return this.meterValues;
     }
 
     report() {
       this.reportOf(this.h);
       this.views();
-      return new Float32Array(this.memory.buffer, this.reportAt << 2, this.reportCount);
+      return this.reportValues;
     }
   }
 
@@ -155,6 +168,7 @@ function lumenorWorkletBase() {
       this.p = Object.fromEntries(this.names.map((k) => [k, this.decl[k].def]));
       this.host = { bpm: 120, hasBpm: false, playing: false, hasPosition: false, ppq: 0 };
       this.ready = false;
+      this.pair = [null, null];
 
       this.peaks = new Float64Array(2);   // input and output peaks since the last meter
       this.latency = 0;
@@ -227,7 +241,7 @@ function lumenorWorkletBase() {
       const began = clock();
       const n = out[0].length;
 
-      const input = channelsOf(inputs[0], n);
+      const input = channelsOf(inputs[0], n, this.pair);
       if (this.ready) {
         try {
           this.render(input, out, n);
@@ -254,24 +268,26 @@ function lumenorWorkletBase() {
 
     // n frames through the engine, as many at a time as its channels hold.
     render(input, out, n) {
-      const e = this.engine;
+      const e = this.engine, peaks = this.peaks;
       for (let at = 0; at < n; at += e.capacity) {
-        const m = Math.min(e.capacity, n - at);
-        e.views();
-        const l = e.left, r = e.right;
-        if (input) {
+        const m = Math.min(e.capacity, n - at), whole = m === n;
+        let [l, r] = e.channels(m);
+        if (!input) {
+          l.fill(0);
+          r.fill(0);
+        } else if (whole) {
+          l.set(input[0]);
+          r.set(input[1]);
+        } else {
           l.set(input[0].subarray(at, at + m));
           r.set(input[1].subarray(at, at + m));
-        } else {
-          l.fill(0, 0, m);
-          r.fill(0, 0, m);
         }
         e.process(e.h, m);
-        e.views();
-        out[0].set(e.left.subarray(0, m), at);
-        if (out.length > 1) out[1].set(e.right.subarray(0, m), at);
+        [l, r] = e.channels(m);
+        out[0].set(l, at);
+        if (out.length > 1) out[1].set(r, at);
 
-        const meter = e.meter(), peaks = this.peaks;
+        const meter = e.meter();
         if (meter[0] > peaks[0]) peaks[0] = meter[0];
         if (meter[1] > peaks[1]) peaks[1] = meter[1];
         this.latency = meter[2];

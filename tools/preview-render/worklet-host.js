@@ -72,10 +72,11 @@ function boardProcessor(sampleRate, module = engineModule()) {
    128 frames, the last one shorter where the input ends; returns the two output channels. Like
    the browser, it hands the processor the same few arrays on every call. `beforeBlock`, when
    given, is called with each quantum's first sample before the processor renders it (where the
-   page's messages arrive: between render calls). */
-function renderBlocks(proc, inL, inR, quantum = 128, beforeBlock = null) {
+   page's messages arrive: between render calls). `into`, when given, is the two output arrays
+   to fill (at least as long as the input), so that a long render makes no garbage per block. */
+function renderBlocks(proc, inL, inR, quantum = 128, beforeBlock = null, into = null) {
   const n = inL.length;
-  const outL = new Float32Array(n), outR = new Float32Array(n);
+  const [outL, outR] = into || [new Float32Array(n), new Float32Array(n)];
   let io = null;
   for (let at = 0; at < n; at += quantum) {
     const m = Math.min(quantum, n - at);
