@@ -1,3 +1,5 @@
+#include "BoardRig.h"
+
 #include "tandrel/dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +11,11 @@
 namespace
 {
 
+using boardtest::amplitudeAt;
+using boardtest::FS;                // the rate; the curve works at four times it
 using tandrel::dsp::Oversampler;
 
-constexpr double FS = 48000.0;      // the rate; the curve works at four times it
 constexpr int N = 4800;             // 0.1 s: whole periods of every multiple of 10 Hz, at both rates
-
-// The amplitude of the component at hz in x[from ... from + n) at `rate`, by projection.
-double amplitudeAt (std::vector<double> const& x, double hz, double rate, size_t from, size_t n)
-{
-    double re = 0.0, im = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        double const a = 2.0 * std::numbers::pi * hz * (double) i / rate;
-        re += x[from + i] * std::cos (a);
-        im += x[from + i] * std::sin (a);
-    }
-    return 2.0 * std::hypot (re, im) / (double) n;
-}
 
 std::vector<double> tone (double hz, double rate, int n)
 {
@@ -66,9 +56,9 @@ TEST (Oversampler, UpKeepsTheToneFlatAndItsImagesEightyDecibelsDown)
     {
         auto const y = up (tone (f, FS, 2 * N));
         size_t const from = 4 * N;      // past the filters' histories
-        EXPECT_NEAR (amplitudeAt (y, f, 4 * FS, from, 4 * N), 1.0, 1e-4) << f << " Hz";
+        EXPECT_NEAR (amplitudeAt (y, f, from, 4 * N, 4 * FS), 1.0, 1e-4) << f << " Hz";
         for (double const image : { FS - f, FS + f, 2 * FS - f })
-            EXPECT_LT (dB (amplitudeAt (y, image, 4 * FS, from, 4 * N)), -80.0) << f << " Hz, image at " << image;
+            EXPECT_LT (dB (amplitudeAt (y, image, from, 4 * N, 4 * FS)), -80.0) << f << " Hz, image at " << image;
     }
 }
 
@@ -85,7 +75,7 @@ TEST (Oversampler, DownKeepsTheAudioBandFlatAndFoldsNothingBackIntoIt)
     for (auto const& c : cases)
     {
         auto const y = down (tone (c.f, 4 * FS, 8 * N));
-        double const a = amplitudeAt (y, c.heard, FS, N, N);
+        double const a = amplitudeAt (y, c.heard, N, N);
         if (c.f == c.heard)
             EXPECT_NEAR (a, 1.0, 1e-4) << c.f << " Hz";
         else
