@@ -18,7 +18,7 @@ function lumenorWorkletBase() {
   const METER_SPAN = 512;             // samples between two meter messages, at least
   const FAULTS_POSTED = 3;
   const BAD_OUTPUT_TEXT = 'output was not a number';
-  const KNOB = 0, PICK = 1, TOGGLE = 2;   // the module's kinds of setting
+  const PICK = 1, TOGGLE = 2;         // the module's kinds of setting (0 is a knob)
 
   // The worklet scope of some browsers has no `performance`.
   const clock = typeof performance === 'object' && performance && typeof performance.now === 'function'
@@ -41,9 +41,13 @@ function lumenorWorkletBase() {
     return pair;
   }
 
-  // x when it is a number that is not NaN, else the fallback.
-  function num(x, fallback) {
-    return typeof x === 'number' && x === x ? x : fallback;
+  // The shortest decimal that is the same 32-bit float as x: 0.02, not 0.019999999552965164.
+  function decimal(x) {
+    for (let digits = 1; digits < 9; digits++) {
+      const d = Number(x.toPrecision(digits));
+      if (Math.fround(d) === x) return d;
+    }
+    return x;
   }
 
   function textOf(e) {
@@ -62,7 +66,6 @@ function lumenorWorkletBase() {
       });
       const x = instance.exports, call = (name) => x[prefix + '_' + name];
       if (x._initialize) x._initialize();
-      this.x = x;
       this.call = call;
       this.memory = x.memory;
       this.h = call('create')(fs);
@@ -106,12 +109,13 @@ function lumenorWorkletBase() {
       return s;
     }
 
-    // The settings list: [{ id, kind, min, max, def }] in position order.
+    // The settings list: [{ id, kind, min, max, def }] in position order, the numbers as written
+    // in the board's list.
     list() {
       const c = this.call, out = [];
       for (let i = 0; i < c('setting_count')(); i++) {
-        out.push({ id: this.text(c('setting_id')(i)), kind: c('setting_kind')(i), min: c('setting_min')(i),
-                   max: c('setting_max')(i), def: c('setting_default')(i) });
+        out.push({ id: this.text(c('setting_id')(i)), kind: c('setting_kind')(i), min: decimal(c('setting_min')(i)),
+                   max: decimal(c('setting_max')(i)), def: decimal(c('setting_default')(i)) });
       }
       return out;
     }
@@ -335,7 +339,7 @@ function lumenorWorkletBase() {
     }
   }
 
-  return { LumenorProcessor, Engine, clean, num };
+  return { LumenorProcessor, Engine, clean };
 }
 
 if (typeof module !== 'undefined') module.exports = lumenorWorkletBase;

@@ -28,6 +28,8 @@ test('settings are tested against their declarations, which are the board\'s own
     [[{ chMix: 30 }, { chMix: NaN }], { chMix: 30 }],
     [[{ chMix: 30 }, { chMix: '40' }], { chMix: 30 }],
     [[{ chMix: -5, out: 100, tempo: Infinity }], { chMix: 0, out: 24, tempo: 240 }],
+    // The ranges as the board's list writes them, not as their 32-bit floats print.
+    [[{ phRate: 0.01, flManual: 0.2 }], { phRate: 0.02, flManual: 0.2 }],
     [[{ chOn: 1, bypass: 'true' }], { chOn: false, bypass: false }],
     [[{ roSpeed: 'fast', chMode: 'dim', trType: 'harm' }], { roSpeed: 'fast', chMode: 'dim', trType: 'harm' }],
     [[{ foo: 3 }], { foo: undefined }]
