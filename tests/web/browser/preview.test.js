@@ -110,15 +110,25 @@ test('the sound is the board\'s WebAssembly (SIMD where the browser has it), whi
   await page.waitForFunction(() => TandrelLite.scene.live.act === (8 | 2 | 32));
   assert.deepEqual(modules, ['tandrel-board-simd.wasm']);
 
-  // The engine's own share of the audio thread's time, as its meters report it (each second).
+  // The engine's own share of the audio thread's time, as its meters report it: a new value each
+  // second of audio, on a clock the browser keeps coarse (0.1 ms); the mean of four, once warm.
   await page.evaluate(() => {
     const port = TandrelLite.scene.preview.node.port, on = port.onmessage;
-    port.onmessage = (e) => { if (e.data && e.data.type === 'meter') window.__load = e.data.load; on.call(port, e); };
+    let samples = 0;
+    window.__loads = [];
+    port.onmessage = (e) => {
+      const d = e.data;
+      if (d && d.type === 'meter' && (samples += d.span) >= 48000) {
+        samples -= 48000;
+        window.__loads.push(d.load);
+      }
+      on.call(port, e);
+    };
   });
-  await page.waitForFunction(() => window.__load > 0, null, { timeout: 5000 });
-  await page.waitForTimeout(2000);
-  const load = await page.evaluate(() => window.__load);
-  t.diagnostic(`the preview's DSP load in Chromium, chorus, phaser and tremolo on: ${(100 * load).toFixed(2)} % of real time`);
+  await page.waitForFunction(() => window.__loads.length >= 6, null, { timeout: 10000 });
+  const loads = (await page.evaluate(() => window.__loads)).slice(2, 6).map((v) => 100 * v);
+  t.diagnostic(`the preview's DSP load in Chromium, chorus, phaser and tremolo on: ${(loads.reduce((a, b) => a + b) / 4).toFixed(2)} % ` +
+               `of real time (seconds of ${loads.map((v) => v.toFixed(1)).join(', ')} %)`);
   await page.context().close();
 
   const hosted = await (await browser.newContext()).newPage();
