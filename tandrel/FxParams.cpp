@@ -18,7 +18,7 @@ int mappingOf (Spread s)
     return M::linear;
 }
 
-kx::ParamSpec specOf (Setting const& s)
+kx::ParamSpec paramOf (Setting const& s)
 {
     if (s.kind == Kind::pick)
     {
@@ -28,33 +28,33 @@ kx::ParamSpec specOf (Setting const& s)
         return kx::ParamSpec::pick (s.id, s.name, labels);
     }
 
-    kx::ParamSpec spec;
-    spec.id = s.id;
-    spec.name = juce::String::fromUTF8 (s.name);
+    kx::ParamSpec param;
+    param.id = s.id;
+    param.name = juce::String::fromUTF8 (s.name);
     if (s.kind == Kind::toggle)
     {
-        spec.kind = kx::ParamSpec::toggle;
-        spec.defaultValue = s.def;
-        return spec;
+        param.kind = kx::ParamSpec::toggle;
+        param.defaultValue = s.def;
+        return param;
     }
-    spec.kind = kx::ParamSpec::continuous;
-    spec.min = s.min;
-    spec.max = s.max;
-    spec.defaultValue = s.def;
-    spec.unit = s.unit;
-    spec.mappingCode = mappingOf (s.spread);
-    return spec;
+    param.kind = kx::ParamSpec::continuous;
+    param.min = s.min;
+    param.max = s.max;
+    param.defaultValue = s.def;
+    param.unit = s.unit;
+    param.mappingCode = mappingOf (s.spread);
+    return param;
 }
 
 } // namespace
 
 std::vector<kx::ParamSpec> list()
 {
-    std::vector<kx::ParamSpec> specs;
-    specs.reserve (SETTINGS.size());
+    std::vector<kx::ParamSpec> params;
+    params.reserve (SETTINGS.size());
     for (auto const& s : SETTINGS)
-        specs.push_back (specOf (s));
-    return specs;
+        params.push_back (paramOf (s));
+    return params;
 }
 
 } // namespace fxp
