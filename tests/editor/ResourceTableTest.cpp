@@ -10,10 +10,13 @@ namespace
 
 // Given by the build: __FILE__ is relative to the build folder when the compiler cache rewrites paths.
 juce::File const repository { KX_REPOSITORY };
+juce::File const pageFolder { KX_PAGE_FOLDER };
 
 // Where each page file comes from in the repository.
 juce::File sourceOf (juce::String const& fileName)
 {
+    if (fileName.endsWith (".wasm"))     // built from the board's sources
+        return pageFolder.getChildFile (fileName);
     if (fileName == "Italiana-n400.woff2")
         return repository.getChildFile ("node_modules/@fontsource/italiana/files/italiana-latin-400-normal.woff2");
 
@@ -26,7 +29,7 @@ juce::File sourceOf (juce::String const& fileName)
 
 } // namespace
 
-TEST (ResourceTable, ListsTheFifteenPageFilesInByteOrderOfTheirNames)
+TEST (ResourceTable, ListsTheSeventeenPageFilesInByteOrderOfTheirNames)
 {
     struct Expected { char const* name; char const* file; };
     Expected const expected[] {
@@ -36,13 +39,14 @@ TEST (ResourceTable, ListsTheFifteenPageFilesInByteOrderOfTheirNames)
         { "kxlite_css", "kx-lite.css" },                     { "kxlite_js", "kx-lite.js" },
         { "kxwindow_js", "kx-window.js" },                   { "lumenoraudio_js", "lumenor-audio.js" },
         { "lumenorworklet_js", "lumenor-worklet.js" },       { "lumenor_js", "lumenor.js" },
+        { "tandrelboardsimd_wasm", "tandrel-board-simd.wasm" }, { "tandrelboard_wasm", "tandrel-board.wasm" },
         { "tandreldsp_js", "tandrel-dsp.js" },               { "tandrellite_css", "tandrel-lite.css" },
         { "tandrellite_js", "tandrel-lite.js" },
     };
 
-    ASSERT_EQ (KxWeb::namedResourceListSize, 15);
+    ASSERT_EQ (KxWeb::namedResourceListSize, 17);
 
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 17; ++i)
     {
         EXPECT_STREQ (KxWeb::namedResourceList[i], expected[i].name) << "entry " << i;
         EXPECT_STREQ (KxWeb::originalFilenames[i], expected[i].file) << "entry " << i;
