@@ -1,5 +1,6 @@
-# The face's page folder: every page file of Shared/web/ and tandrel/, and the fonts from
-# node_modules, side by side in ${CMAKE_BINARY_DIR}/web/ as the resource table serves them.
+# The face's page folder: every page file of Shared/web/ and tandrel/, the preview's engine
+# (cmake/PreviewModule.cmake) and the fonts from node_modules, side by side in
+# ${CMAKE_BINARY_DIR}/web/ as the resource table serves them.
 #
 # Included from the root CMakeLists.txt it defines the target kx_web_page. Run as a script
 # (cmake -DSRC=... -DDST=... -DPAGE_FILES=a.js,b.css -P WebPage.cmake) it copies the fonts,
@@ -53,6 +54,10 @@ foreach(_src IN LISTS KX_WEB_PAGE_SOURCES)
     VERBATIM)
   list(APPEND _kx_web_outputs "${_dst}")
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/PreviewModule.cmake")
+list(APPEND _kx_web_names ${KX_PREVIEW_MODULE_NAMES})
+list(APPEND _kx_web_outputs ${KX_PREVIEW_MODULE_FILES})
 
 # The fonts, and the removal of files that are no longer page files, are redone when the pinned
 # npm packages or the list of page files change (the list is part of the command, so the build

@@ -1,6 +1,6 @@
 #include "Chorus.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/OnePole.h"
 
 #include <algorithm>

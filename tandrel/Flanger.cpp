@@ -1,6 +1,6 @@
 #include "Flanger.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
 #include "dsp/Ring.h"

@@ -1,11 +1,11 @@
 #include "Octave.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/Glide.h"
 #include "dsp/OnePole.h"
 #include "dsp/Ramp.h"
 
-#include "../Shared/vst3/KxFxProcessor.h"
+#include "../Shared/vst3/KxFxFrame.h"
 
 #include <algorithm>
 #include <cmath>

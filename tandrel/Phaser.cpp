@@ -1,13 +1,13 @@
 #include "Phaser.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/EqualPower.h"
 #include "dsp/OnePole.h"
 #include "dsp/Ring.h"
 #include "dsp/SoftLimit.h"
 #include "dsp/Stereo.h"
 
-#include "../Shared/vst3/KxFxProcessor.h"
+#include "../Shared/vst3/KxFxFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "Rotary.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/OnePole.h"
 
-#include "../Shared/vst3/KxFxProcessor.h"
+#include "../Shared/vst3/KxFxFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Tremolo.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 #include "dsp/OnePole.h"
 
 #include <cmath>

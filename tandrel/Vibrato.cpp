@@ -1,6 +1,6 @@
 #include "Vibrato.h"
 
-#include "FxParams.h"
+#include "FxSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -832,10 +832,11 @@
 
     var L = root.Lumenor;
     if (!face.HOST && L && typeof L.preview === 'function') {
-      var parts = [root.lumenorWorkletBase, root.lumenorTandrelMath, root.lumenorTandrelWorklet].map(String);
+      var parts = [root.lumenorWorkletBase, root.lumenorTandrelWorklet].map(String);
       preview = L.preview({
-        code: 'const B=(' + parts[0] + ')();const M=(' + parts[1] + ')();(' + parts[2] + ')(B,M);',
+        code: 'const B=(' + parts[0] + ')();(' + parts[1] + ')(B);',
         name: 'lumenor-tandrel',
+        engine: root.lumenorTandrelEngine,
         custom: { keys: chords },
         els: {
           source: doc.getElementById('source'),

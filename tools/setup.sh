@@ -15,6 +15,8 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev                   # JUCE: the web view (loaded at run time)
   libsndfile1-dev sox                                  # the render tool reads audio files; sox: its tests' peer
   chromium                                             # the page's browser tests
+  emscripten                                           # the preview's engine: the board's C++ as WebAssembly
+                                                       # (works offline: its library cache comes built)
   xvfb xauth libxtst-dev xdotool                       # the editor's end-to-end tests on a virtual display; xdotool
                                                        # drags a host's window to other shapes and moves knobs
   openbox x11-utils                                    # a window manager to minimise the editor with; xprop sees it

@@ -1,35 +1,10 @@
 #pragma once
 
-#include "KxCleanSample.h"
 #include "KxEngine.h"
-
-#include <array>
-#include <atomic>
-#include <cmath>
-#include <cstddef>
-#include <limits>
-#include <vector>
+#include "KxFxFrame.h"
 
 namespace kx::fx
 {
-
-constexpr int BLOCK = 128;              // longest sub-block an engine's run() sees
-constexpr int DLEN = 131072;            // dry line length (a power of two)
-constexpr int DMASK = DLEN - 1;
-constexpr int MAX_LATENCY = DLEN - 4096;
-constexpr double LIMIT = sampleLimit;   // cleaned input never exceeds this magnitude
-
-// Puts to rest what has shrunk towards nothing and anything that is not a number.
-template <std::size_t N>
-inline void flush (std::array<double, N>& a) noexcept
-{
-    for (auto& v : a)
-    {
-        double const m = std::abs (v);   // NaN fails both comparisons
-        bool const kept = (m >= sampleDust) & (m <= std::numeric_limits<double>::max());
-        v = kept ? v : 0.0;
-    }
-}
 
 // Seconds on the platform's monotonic high-resolution clock.
 inline double monotonicSeconds() noexcept
@@ -37,23 +12,15 @@ inline double monotonicSeconds() noexcept
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks());
 }
 
-// Where the frame finds the settings it handles itself.
-struct Layout
-{
-    int count = 0;          // settings in the array an engine receives
-    int mixIndex = -1;      // `mix` (0..100 %), -1 for none
-    int outIndex = -1;      // `out` (dB), -1 for none
-    int bypassIndex = -1;   // `bypass` (switch), -1 for none
-    double fixedMix = -1.0; // replaces the mix setting when 0 or more
-};
-
-// The effect frame: everything every in-place effect needs and must never get wrong (settings
-// copy, input cleaning, sub-blocks, dry alignment, changes of delay behind a gate, mix, output
-// level, bypass, bad-output recovery, metering). A derived engine supplies only its sound.
+// The shell's view of an effect on the frame: the engine interface over a frame that knows
+// nothing of the host. The host's buffer becomes plain channels, the frame's meter the report's
+// keys, and the page's messages go to the hooks below.
 class Processor : public Engine
 {
 public:
-    explicit Processor (Layout layout);
+    // `core` is built before this and outlives it: a derived engine holds it in a base of its own
+    // that comes first.
+    explicit Processor (Frame& core);
 
     void prepare (double sampleRate, int maxBlockSize, int outputChannels) override;
     void process (juce::AudioBuffer<float>& buffer, float const* settings, HostInfo const& host) override;
@@ -64,52 +31,14 @@ public:
     void message (juce::var const& msg) override;
 
 protected:
-    // The derived engine's sound, called on the audio thread (extra, faceSetting and other on the
-    // message thread).
-    virtual void start() {}
-    virtual void reset() {}
-    virtual int latencyFor() { return 0; }
-    virtual void changed() {}
-    virtual void run (double* L, double* R, int n) = 0;
+    // On the message thread: the engine's own report keys after the frame's, and the page's
+    // messages.
     virtual void extra (juce::DynamicObject& out) { juce::ignoreUnused (out); }
-    virtual void after (float const* L, float const* R, int n) { juce::ignoreUnused (L, R, n); }
     virtual void faceSetting (juce::String const& key, juce::var const& value) { juce::ignoreUnused (key, value); }
     virtual void other (juce::var const& msg) { juce::ignoreUnused (msg); }
 
-    double fs = 48000.0;
-    float const* p = nullptr;           // the settings in force for this call
-    HostInfo host;                      // this block's transport; ppq follows each sub-block
-    double dryL[BLOCK] {}, dryR[BLOCK] {};   // untouched signal, late by `lat`; run() may overwrite
-    double sideL[BLOCK] {}, sideR[BLOCK] {}; // cleaned side-chain, not delayed
-    bool hasSide = false;
-    int lat = 0;                        // delay currently applied to the dry lines
-    double (*clock)() noexcept = monotonicSeconds;   // for the load measure; tests bring their own
-
 private:
-    struct Targets { double mix, gain, byp; };
-
-    void render (float* L, float* R, int n, int offset);
-    void stepGate (int n);
-    Targets targets() const noexcept;
-    void clearDryLines() noexcept;
-    void takeSettings (float const* settings) noexcept;
-
-    Layout const layout;
-    std::vector<float> settingsCopy, previousSettings;
-    bool ready = false, started = false;
-    double mix = 1.0, gain = 1.0, byp = 0.0, gate = 1.0;
-    int wait = 0;
-    std::vector<float> dryLineL, dryLineR;
-    int dpos = 0;
-    double workL[BLOCK] {}, workR[BLOCK] {};
-    double inAcc = 0.0, outAcc = 0.0;
-    std::atomic<float> inPk { 0.0f }, outPk { 0.0f };
-    double busyTime = 0.0, audioTime = 0.0;
-    std::atomic<float> load { 0.0f };
-    std::atomic<int> latency { 0 };
-    std::atomic<int> liveCount { 0 }, spanCount { 0 };
-    float const* sideSrcL = nullptr;
-    float const* sideSrcR = nullptr;
+    Frame& core;
 };
 
 } // namespace kx::fx

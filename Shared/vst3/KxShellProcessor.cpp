@@ -132,6 +132,11 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
 
 ShellProcessor::~ShellProcessor()
 {
+    // Without a message manager no timer ever ran, and its lock could never be taken.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && ! juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadHeld.emplace();
+
     stopTimer();
 }
 

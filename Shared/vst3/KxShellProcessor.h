@@ -6,15 +6,26 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx
 {
 
+// The message thread held from the start of a processor's destruction to its very end. A host
+// may destroy its plug-in on a thread of its own while the framework's message thread is inside
+// the processor's timers (its own and the parameter tree's): stopping a timer does not wait for a
+// callback already running. As the processor's first base it is destroyed last, after every
+// member and base that such a callback could touch.
+struct MessageThreadHeldForTeardown
+{
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+};
+
 // The processor the host talks to, the same for every edition: it builds the host parameters from
 // the edition's description, feeds the engine each block with a parameter snapshot and the
 // transport, and measures what comes out. It makes no sound of its own.
-class ShellProcessor : public juce::AudioProcessor, private juce::Timer
+class ShellProcessor : private MessageThreadHeldForTeardown, public juce::AudioProcessor, private juce::Timer
 {
 public:
     ShellProcessor();                       // the edition's own description

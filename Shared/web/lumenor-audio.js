@@ -16,6 +16,9 @@
   var PINK_SECONDS = 8;
   var PINK_RMS = Math.pow(10, -18 / 20);
   var DATA_URL = 'data:application/javascript;charset=utf-8,';
+  // The smallest module with a SIMD instruction (i8x16.splat): valid where WebAssembly SIMD runs.
+  var SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                   10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
 
   var TEXT = {
     idle: 'Audio idle',
@@ -136,6 +139,20 @@
     return buf;
   }
 
+  /* The engine's WebAssembly, compiled on the page for the worklet: o.simd where the browser
+     runs SIMD, else o.scalar (file names beside the page). */
+  function compileEngine(o) {
+    var W = root.WebAssembly;
+    if (!W) return Promise.reject(new Error('this browser runs no WebAssembly'));
+    var name = W.validate(SIMD_PROBE) ? o.simd : o.scalar;
+    return root.fetch(name).then(function (r) {
+      if (!r.ok) throw new Error(name + ' could not be loaded (' + r.status + ')');
+      return r.arrayBuffer();
+    }).then(function (bytes) {
+      return W.compile(bytes);
+    });
+  }
+
   function errorText(e) {
     return e && e.message ? e.message : String(e);
   }
@@ -162,8 +179,9 @@
   }
 
   /* The preview: audio context, processor node, sources, monitor and the page's controls.
-     o: code, name, els { source, play, monitor, status, file }, onMessage, onReady, tap, inputs,
-     custom { id: function (ctx) -> { main, side } }. */
+     o: code, name, engine { simd, scalar } (the processor's WebAssembly, handed to it compiled
+     as processorOptions.module), els { source, play, monitor, status, file }, onMessage, onReady,
+     tap, inputs, custom { id: function (ctx) -> { main, side } }. */
   function preview(o) {
     o = o || {};
     if (root.KXHost && root.KXHost.active) return hostedPreview(o);
@@ -198,8 +216,8 @@
       else a.node.port.postMessage(msg);
     };
 
-    /* The audio engine, made once: the context, the processor loaded from a data address (so the
-       page also works opened straight from disk), the node and the monitor. */
+    /* The audio engine, made once: the context, the processor loaded from a data address, its
+       WebAssembly, the node and the monitor. */
     a.ensure = function () {
       if (!making) {
         making = make().catch(function (e) {
@@ -217,16 +235,20 @@
           if (rate) opts.sampleRate = rate;
           a.ctx = new (root.AudioContext || root.webkitAudioContext)(opts);
         }
-        return a.ctx.audioWorklet.addModule(DATA_URL + encodeURIComponent(o.code || ''));
-      }).then(function () {
+        return Promise.all([a.ctx.audioWorklet.addModule(DATA_URL + encodeURIComponent(o.code || '')),
+                            o.engine ? compileEngine(o.engine) : null]);
+      }).then(function (made) {
         var two = o.inputs === 2;
-        var node = new root.AudioWorkletNode(a.ctx, o.name, {
+        var options = {
           numberOfInputs: two ? 2 : 1,
           numberOfOutputs: 1,
           outputChannelCount: [2],
           channelCount: 2,
           channelCountMode: 'explicit'
-        });
+        };
+        if (made[1]) options.processorOptions = { module: made[1] };
+        var node = new root.AudioWorkletNode(a.ctx, o.name, options);
+        node.onprocessorerror = function () { status(TEXT.failed + 'the sound engine stopped'); };
         if (two) {
           a.sideIn = a.ctx.createGain();
           a.sideIn.connect(node, 0, 1);
@@ -407,6 +429,7 @@
 
   preview.monitorGain = monitorGain;
   preview.rateFrom = rateFrom;
+  preview.simdProbe = SIMD_PROBE;
   L.preview = preview;
   L.sounds = { pinkNoise: pinkNoise, drumLoop: drumLoop };
   root.Lumenor = L;

@@ -13,7 +13,8 @@ namespace tandrel::dsp
 // other tap is 0, so only the J = (M + 1) / 2 taps each side at odd distances from the middle are
 // kept, c[j] at distance 2j + 1. Designed as a Kaiser-windowed sinc and scaled so that the kept taps
 // sum to exactly 1/2 a side (unity at DC). Only sums, products, quotients and square roots go into
-// it, so the browser's copy of this design comes out with the very same taps.
+// it, so every build of it (the plug-in's, the preview's WebAssembly) comes out with the very same
+// taps.
 template <int M>
 struct HalfBand
 {

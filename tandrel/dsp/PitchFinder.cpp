@@ -2,7 +2,7 @@
 
 #include "OnePole.h"
 
-#include "../../Shared/vst3/KxFxProcessor.h"
+#include "../../Shared/vst3/KxFxFrame.h"
 
 #include <algorithm>
 #include <cmath>

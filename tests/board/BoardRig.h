@@ -61,14 +61,15 @@ inline Stereo part (Stereo const& s, int from, int n)
     return { cut (s.L), cut (s.R) };
 }
 
-// The amplitude of the component at `hz` in s[from ... from + n), by projection onto a sine and a
-// cosine (n spans whole periods of hz, so nothing else leaks in).
-inline double amplitudeAt (Signal const& s, double hz, size_t from, size_t n)
+// The amplitude of the component at `hz` in s[from ... from + n) at `rate`, by projection onto a
+// sine and a cosine (n spans whole periods of hz, so nothing else leaks in).
+template <typename Samples>
+double amplitudeAt (Samples const& s, double hz, size_t from, size_t n, double rate = FS)
 {
     double re = 0.0, im = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        double const a = 2.0 * std::numbers::pi * hz * (double) i / FS;
+        double const a = 2.0 * std::numbers::pi * hz * (double) i / rate;
         re += s[from + i] * std::cos (a);
         im += s[from + i] * std::sin (a);
     }

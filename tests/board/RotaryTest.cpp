@@ -279,4 +279,37 @@ TEST (Rotary, SwitchedOnWhileSoundPlaysItsFadeWaitsForItsLinesToFill)
     EXPECT_EQ ((int) rig.value ("act") & 64, 0);
 }
 
+// Each rotor turns past two microphones set either side of the front, at spr = 0.25 - 0.15 d turns
+// for MIC DISTANCE d: the left one reads the rotor loudest when it faces it, at an angle of -spr,
+// the right one at +spr (0.81 and 0.19 turns at d 0.4). Each rotor alone, turning at "Slow", with
+// a tone in its own band: the angle at which each side is loudest tells which microphone feeds it.
+TEST (Rotary, EachMicrophoneFeedsItsOwnSide)
+{
+    struct Case { float balance; double hz; char const* angleKey; };
+    Case const cases[] = { { 100, 3000.0, "roHA" }, { -100, 200.0, "roDA" } };    // horn, drum
+    double const spr = 0.25 - 0.15 * 0.4;
+    for (auto const& c : cases)
+    {
+        Rig rig ({ { fxp::roOn, 1 }, { fxp::roSpeed, SLOW }, { fxp::roBalance, c.balance }, { fxp::roDist, 40 } });
+        rig.play (tone (c.hz, seconds (1.0)));
+        constexpr int window = 480;
+        double loudest[2] = {}, angleOf[2] = {};
+        for (int k = 0; k < seconds (2.5) / window; ++k)
+        {
+            auto const s = rig.play (tone (c.hz, window, seconds (1.0) + k * window), window);
+            double const angle = rig.value (c.angleKey);
+            double const level[2] = { rms (s.L, 0), rms (s.R, 0) };
+            for (int side = 0; side < 2; ++side)
+                if (level[side] > loudest[side])
+                {
+                    loudest[side] = level[side];
+                    angleOf[side] = angle;
+                }
+        }
+        auto const apart = [] (double a, double b) { double const d = std::fmod (std::abs (a - b), 1.0); return std::min (d, 1.0 - d); };
+        EXPECT_LT (apart (angleOf[0], 1.0 - spr), 0.03) << c.angleKey << ": the left side is loudest at " << angleOf[0];
+        EXPECT_LT (apart (angleOf[1], spr), 0.03) << c.angleKey << ": the right side is loudest at " << angleOf[1];
+    }
+}
+
 } // namespace

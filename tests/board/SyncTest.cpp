@@ -49,12 +49,12 @@ TEST (Sync, RatesFollowTheHostTempoWithinTwentyTo999BpmOrTheTempoSetting)
     }
 }
 
-// A host playing at 120 BPM from `ppq`, as the shell hands it to the board.
-kx::HostInfo playingAt (double ppq)
+// A host playing at `bpm` (120 unless given) from `ppq`, as the shell hands it to the board.
+kx::HostInfo playingAt (double ppq, double bpm = 120.0)
 {
     kx::HostInfo h;
     h.hasBpm = h.playing = h.hasPosition = true;
-    h.bpm = 120.0;
+    h.bpm = bpm;
     h.ppq = ppq;
     return h;
 }
@@ -66,11 +66,11 @@ double cyclesApart (double a, double b)
 }
 
 // With sync on and the host playing with a position, a synced LFO is where the song says from its
-// first block: the phase is the song position in cycles of its note value. Without a lock it runs
-// on from 0 at its rate.
+// first block: the phase is the song position in cycles of its note value, the song moving on at
+// the host's tempo through the block's sub-blocks. Without a lock it runs on from 0 at its rate.
 TEST (Sync, SyncedPhasesFollowTheSongWhileTheHostPlays)
 {
-    struct Case { int on, knob; float hz; char const* key; double beats; bool sync, playing, position; };
+    struct Case { int on, knob; float hz; char const* key; double beats; bool sync, playing, position; double bpm = 120.0; };
     Case const cases[] = {
         { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.5, true, true, true },        // 1/8
         { fxp::phOn, fxp::phRate, 0.5f, "phPh", 4.0, true, true, true },        // 1 bar
@@ -80,19 +80,24 @@ TEST (Sync, SyncedPhasesFollowTheSongWhileTheHostPlays)
         { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, false, true, true },       // free: sync off
         { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, true, false, true },       // free: stopped
         { fxp::trOn, fxp::trRate, 4.0f, "trPh", 0.0, true, true, false },       // free: no position
+        // Other tempos: 1/8 at 150 BPM is 5 Hz, 1 bar at 90 BPM 0.375 Hz, 1/8 at 97 BPM 3.2333 Hz.
+        { fxp::trOn, fxp::trRate, 5.0f, "trPh", 0.5, true, true, true, 150.0 },
+        { fxp::phOn, fxp::phRate, 0.375f, "phPh", 4.0, true, true, true, 90.0 },
+        { fxp::trOn, fxp::trRate, 3.2333f, "trPh", 0.5, true, true, true, 97.0 },
     };
     double const start = 37.3;      // quarter notes into the song
     for (auto const& c : cases)
     {
         Rig rig ({ { c.on, 1 }, { c.knob, c.hz }, { fxp::sync, c.sync ? 1.0f : 0.0f } });
-        rig.host = playingAt (start);
+        rig.host = playingAt (start, c.bpm);
         rig.host.playing = c.playing;
         rig.host.hasPosition = c.position;
         rig.play (silence (480), 480);
-        double const song = start + 480 / FS * 2.0;
+        double const song = start + 480 / FS * c.bpm / 60.0;
         double const expected = c.beats > 0.0 ? song / c.beats : c.hz * 480 / FS;
         EXPECT_LT (cyclesApart (rig.value (c.key), expected), 1e-6) << c.key << " sync " << c.sync << " playing "
-                                                                     << c.playing << " position " << c.position;
+                                                                     << c.playing << " position " << c.position
+                                                                     << " at " << c.bpm << " BPM";
     }
 }
 
@@ -134,11 +139,14 @@ TEST (Sync, AJumpOfTheSongIsFollowedTheShorterWayIn15Ms)
 // 20 ms earlier.
 TEST (Sync, TheSongIsTakenBackByTheOctavesDelay)
 {
-    Rig rig ({ { fxp::ocOn, 1 }, { fxp::trOn, 1 }, { fxp::trRate, 4.0f }, { fxp::sync, 1.0f } });
-    rig.host = playingAt (3.0);
-    rig.play (silence (480), 480);
-    double const song = 3.0 + 2.0 * (480 - OC_LAT) / FS;
-    EXPECT_LT (cyclesApart (rig.value ("trPh"), song / 0.5), 1e-6);
+    for (double const bpm : { 120.0, 97.0 })    // 1/8: 4 Hz, 3.2333 Hz
+    {
+        Rig rig ({ { fxp::ocOn, 1 }, { fxp::trOn, 1 }, { fxp::trRate, (float) (bpm / 30.0) }, { fxp::sync, 1.0f } });
+        rig.host = playingAt (3.0, bpm);
+        rig.play (silence (480), 480);
+        double const song = 3.0 + bpm / 60.0 * (480 - OC_LAT) / FS;
+        EXPECT_LT (cyclesApart (rig.value ("trPh"), song / 0.5), 1e-6) << bpm << " BPM";
+    }
 }
 
 } // namespace

@@ -10,10 +10,13 @@ namespace
 
 // Given by the build: __FILE__ is relative to the build folder when the compiler cache rewrites paths.
 juce::File const repository { KX_REPOSITORY };
+juce::File const pageFolder { KX_PAGE_FOLDER };
 
 // Where each page file comes from in the repository.
 juce::File sourceOf (juce::String const& fileName)
 {
+    if (fileName.endsWith (".wasm"))     // built from the board's sources
+        return pageFolder.getChildFile (fileName);
     if (fileName == "Italiana-n400.woff2")
         return repository.getChildFile ("node_modules/@fontsource/italiana/files/italiana-latin-400-normal.woff2");
 
@@ -37,6 +40,7 @@ TEST (ResourceTable, ListsTheSeventeenPageFilesInByteOrderOfTheirNames)
         { "kxlite_js", "kx-lite.js" },                       { "kxmotion_js", "kx-motion.js" },
         { "kxwindow_js", "kx-window.js" },                   { "lumenoraudio_js", "lumenor-audio.js" },
         { "lumenorworklet_js", "lumenor-worklet.js" },       { "lumenor_js", "lumenor.js" },
+        { "tandrelboardsimd_wasm", "tandrel-board-simd.wasm" }, { "tandrelboard_wasm", "tandrel-board.wasm" },
         { "tandreldsp_js", "tandrel-dsp.js" },               { "tandrellite_css", "tandrel-lite.css" },
         { "tandrellite_js", "tandrel-lite.js" },
     };

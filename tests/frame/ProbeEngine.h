@@ -8,8 +8,9 @@
 #include <vector>
 
 // A small engine on the frame for the tests: it scales its input, asks for the delay found in its
-// settings, can spoil one sample of its output, and records what the frame hands it.
-struct ProbeEngine : kx::fx::Processor
+// settings, can spoil one sample of its output, and records what the frame hands it. It is both the
+// frame's sound and the engine interface over it, as the shell sees every effect.
+struct ProbeEngine : kx::fx::Frame, kx::fx::Processor
 {
     enum Setting { MIX, OUT, BYPASS, DELAY, COUNT };
     using Settings = std::array<float, COUNT>;
@@ -22,7 +23,7 @@ struct ProbeEngine : kx::fx::Processor
         std::vector<double> inL, inR, sideL, sideR;
     };
 
-    ProbeEngine() : Processor ({ COUNT, MIX, OUT, BYPASS, -1.0 }) {}
+    ProbeEngine() : Frame ({ COUNT, MIX, OUT, BYPASS, -1.0 }), Processor (static_cast<Frame&> (*this)) {}
 
     double scale = 1.0;              // what run() multiplies by
     int faultAt = -1;                // sample of the next run() whose right output is spoilt
@@ -36,9 +37,14 @@ struct ProbeEngine : kx::fx::Processor
     std::vector<std::pair<juce::String, juce::var>> faceSettings;
     std::vector<juce::var> others;
 
-    using Processor::clock;
-    using Processor::fs;
-    using Processor::lat;
+    using Frame::clock;
+    using Frame::fs;
+    using Frame::lat;
+    using Processor::prepare;
+    using Processor::process;
+    using Processor::latencySamples;
+    using Processor::latencyHint;
+    using Processor::setSidechain;
 
 protected:
     void start() override { ++starts; }

@@ -1,14 +1,12 @@
 'use strict';
-/* The preview's board beyond what the parity test compares with the plug-in: tempo sync, the
-   page's settings with every pedal off, what it reports, and the Octave switched in while a
-   note sounds (a change of delay no file render can make). */
+/* The preview's board beyond what the parity test compares with the plug-in: the page's settings
+   with every pedal off, what it reports, the Octave switched in while a note sounds (a change of
+   delay no file render can make), and the module's two builds. */
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { lumenorTandrelMath } = require('../../tandrel/tandrel-dsp.js');
-const { boardProcessor, renderBlocks } = require('../../tools/preview-render/worklet-host.js');
+const { boardProcessor, renderBlocks, engineModule } = require('../../tools/preview-render/worklet-host.js');
 const TandrelLite = require('../../tandrel/tandrel-lite.js');
 
-const M = lumenorTandrelMath();
 const FS = 48000;
 
 function sine(hz, seconds, level = 0.5) {
@@ -18,21 +16,6 @@ function sine(hz, seconds, level = 0.5) {
 }
 
 const pageState = (v) => TandrelLite.previewState({ chOn: 0, chMix: 45, phOn: 0, phMix: 50, trOn: 0, trDepth: 60, mix: 100, bypass: 0, ...v });
-
-test('tempo sync picks the note value nearest the knob rate within the band', () => {
-  const ph = M.RANGE.phaser;
-  for (const [bpm, hz, band, index, rate] of [
-    [120, 0.5, ph, 2, 0.5],         // exactly one bar
-    [120, 0.7, ph, 2, 0.5],         // 0.5 Hz (error 0.336) beats 1 Hz (0.357)
-    [120, 3, ph, 5, 4],             // 4 Hz (error 0.288) beats 2 Hz (0.405)
-    [120, 15, M.RANGE.tremolo, 9, 16],
-    [120, 0.105, { lo: 0.1, hi: 0.11 }, -1, 0.105]   // no note value in the band: the knob rate
-  ]) {
-    assert.equal(M.divIndex(bpm, hz, band.lo, band.hi), index, `${bpm} BPM, ${hz} Hz`);
-    assert.equal(M.targetRate(true, bpm, hz, band), rate);
-  }
-  assert.equal(M.targetRate(false, 120, 0.7, ph), 0.7);
-});
 
 test('with the page\'s settings and every pedal off the output is the input', () => {
   const proc = boardProcessor(FS);
@@ -57,7 +40,7 @@ test('the meter carries the board\'s report', () => {
   assert.equal(last.act, 2 | 8 | 32);
   // Chorus at 0.5 Hz, depth 45, "Stereo": 0.45 x 4 ms each way; the last meter, after 18 x 512
   // samples, has its phase at 0.5 Hz x 9216 / 48000.
-  assert.ok(Math.abs(last.chSw - 1.8) < 1e-12);
+  assert.ok(Math.abs(last.chSw - 1.8) < 1e-6);
   assert.ok(Math.abs(last.chPh - 0.5 * 9216 / FS) < 1e-9, `chPh ${last.chPh}`);
   // Tremolo at depth 60: the level within 0.4 ... 1.
   assert.ok(last.trL >= 0.4 - 1e-12 && last.trL <= 1 + 1e-12);
@@ -88,4 +71,22 @@ test('the Octave switched in while a note sounds: eased out, the delay taken, ea
   assert.ok(back - silent >= 960 + 192 + 256, `silent for ${back - silent}`);
   const settled = back + 480;
   for (let i = settled; i < b.length; i++) assert.equal(b[i], x[half + i - 960], `sample ${i}`);
+});
+
+test('the SIMD build and the plain one sound alike, the whole board on and moving', () => {
+  const state = { ...pageState({ chOn: 1, phOn: 1, trOn: 1 }), ocOn: true, flOn: true, vbOn: true, roOn: true, roDrive: 80,
+                  roSpeed: 'fast', sync: true };
+  const x = sine(330, 0.6, 0.8), y = sine(220, 0.6, 0.6);
+  const [a, b] = [true, false].map((simd) => {
+    const proc = boardProcessor(FS, engineModule(simd));
+    proc.port.send({ type: 'state', state });
+    proc.port.send({ type: 'host', bpm: 97, playing: true, ppq: 3 });
+    return renderBlocks(proc, x, y, 128, (at) => {
+      if (at === 128 * 100) proc.port.send({ type: 'state', state: { ...state, chMode: 'dim', phStages: 's12', trType: 'pan' } });
+    });
+  });
+  let worst = 0;
+  a.forEach((ch, c) => ch.forEach((v, i) => { worst = Math.max(worst, Math.abs(v - b[c][i])); }));
+  assert.ok(worst <= 1.2e-7, `largest difference ${worst}`);
+  assert.ok(a[0].some((v) => v !== 0), 'it sounds');
 });

@@ -86,7 +86,8 @@ function audioWindow(o = {}) {
     AudioWorkletNode: WorkletNode,
     location: { search: o.search || '' },
     navigator: { mediaDevices: { getUserMedia: (c) => Promise.resolve({ constraints: c, getTracks: () => [] }) } },
-    setTimeout
+    setTimeout,
+    ...o.globals
   };
   vm.createContext(win);
   for (const f of ['Shared/web/lumenor.js', 'Shared/web/lumenor-audio.js']) {
@@ -222,7 +223,7 @@ function page(o = {}) {
   };
   const got = { ready: 0, msg: [] };
   const a = win.Lumenor.preview({
-    code: 'registerProcessor("x", X);', name: 'lumenor-x', els, inputs: o.inputs,
+    code: 'registerProcessor("x", X);', name: 'lumenor-x', els, inputs: o.inputs, engine: o.engine,
     custom: { keys: (ctx) => ({ main: ctx.createBuffer(2, 10, ctx.sampleRate), side: ctx.createBuffer(2, 10, ctx.sampleRate) }) },
     onReady: () => got.ready++, onMessage: (d) => got.msg.push(d)
   });
@@ -248,6 +249,23 @@ test('the audio engine: context, processor from a data address, node and monitor
   els.monitor.value = '-6';
   els.monitor.fire('input');
   assert.deepEqual(a.mon.gain.calls, [['target', Math.pow(10, -6 / 20), 2, 0.02]]);
+});
+
+test('the engine\'s WebAssembly: the SIMD build where the probe validates, else the plain one, compiled for the node', async () => {
+  const engine = { simd: 'x-simd.wasm', scalar: 'x.wasm' };
+  for (const [simd, file, status] of [[true, 'x-simd.wasm', 200], [false, 'x.wasm', 200], [true, 'x-simd.wasm', 404]]) {
+    const fetched = [];
+    const globals = {
+      fetch: (name) => { fetched.push(name); return Promise.resolve({ ok: status === 200, status, arrayBuffer: () => Promise.resolve(`bytes of ${name}`) }); },
+      WebAssembly: { validate: (probe) => ArrayBuffer.isView(probe) && simd, compile: (bytes) => Promise.resolve({ compiled: bytes }) }
+    };
+    const { els, a } = page({ engine, globals });
+    els.play.fire('click');
+    for (let i = 0; i < 6; i++) await turn();
+    assert.deepEqual(fetched, [file]);
+    if (status === 200) assert.deepEqual(plain(a.node.opts.processorOptions), { module: { compiled: `bytes of ${file}` } });
+    else assert.deepEqual([a.node, els.status.textContent], [null, `Audio could not start: ${file} could not be loaded (404)`]);
+  }
 });
 
 test('playing: a custom sound with its side-chain, the song told, the controls and the status', async () => {

@@ -1,20 +1,19 @@
 #!/usr/bin/env node
-/* How fast the browser preview's engine (frame and board, as the worklet runs them) renders in
-   Node.js, without files: stereo 48 kHz noise in render quanta of 128 frames.
+/* How fast the browser preview's engine (the board's WebAssembly and the worklet's glue around
+   it, as the page runs them) renders in Node.js, without files: stereo 48 kHz noise in render
+   quanta of 128 frames.
      node tools/bench/browser-engine.js [SECONDS] [RUNS]      (defaults 20 and 5)
    Prints the median real-time factor (audio seconds per second of processing) of each setting:
-   the edition with its three effects on, and the whole board with all seven on.
-   Each setting plays on one board, as on the page, where one module and one processor serve
-   for as long as sound plays: 2 s to warm up, then RUNS timed renders of SECONDS each. A fresh
-   module or processor per run would time the compiler: the same text evaluated again in one
-   isolate shares its compiled code with the old copy, whose classes differ, and a new
-   processor sends its code back to be compiled again. */
+   the edition with its three effects on, and the whole board with all seven on, for the SIMD
+   build (what a browser with WebAssembly SIMD runs) and the plain one. Each setting plays on one
+   board, as on the page: 2 s to warm up (the module's code is compiled again, optimised, once it
+   has run a while), then RUNS timed renders of SECONDS each. */
 'use strict';
 
 const path = require('path');
 
 const REPO = path.resolve(__dirname, '..', '..');
-const { loadModule, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
+const { boardProcessor, engineModule, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
 const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
 
 const RATE = 48000;
@@ -46,24 +45,26 @@ function median(values) {
 }
 
 const [inL, inR] = noise(SECONDS * RATE);
-const Board = loadModule(RATE)['lumenor-tandrel'];
-const newBoard = (state) => {
-  const proc = new Board({ numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
+const newBoard = (state, simd) => {
+  const proc = boardProcessor(RATE, engineModule(simd));
   proc.port.send({ type: 'state', state });
   proc.port.onpost = () => {};      // the page takes the meter messages; here they go
   return proc;
 };
 const WARM = 2 * RATE;
 const [warmL, warmR] = noise(WARM);
-for (const [label, state] of SETTINGS) {
-  const proc = newBoard(state);
-  renderBlocks(proc, warmL, warmR);
-  const factors = [];
-  for (let run = 0; run < RUNS; run++) {
-    const began = process.hrtime.bigint();
-    renderBlocks(proc, inL, inR);
-    factors.push(SECONDS / (Number(process.hrtime.bigint() - began) / 1e9));
+for (const simd of [true, false]) {
+  for (const [label, state] of SETTINGS) {
+    const proc = newBoard(state, simd);
+    renderBlocks(proc, warmL, warmR);
+    const factors = [];
+    for (let run = 0; run < RUNS; run++) {
+      const began = process.hrtime.bigint();
+      renderBlocks(proc, inL, inR);
+      factors.push(SECONDS / (Number(process.hrtime.bigint() - began) / 1e9));
+    }
+    const lo = Math.min(...factors), hi = Math.max(...factors);
+    const name = `${label}, ${simd ? 'SIMD' : 'plain'}`;
+    console.log(`${name.padEnd(42)} ${median(factors).toFixed(1).padStart(7)}x real time  (runs ${lo.toFixed(1)} ... ${hi.toFixed(1)})`);
   }
-  const lo = Math.min(...factors), hi = Math.max(...factors);
-  console.log(`${label.padEnd(36)} ${median(factors).toFixed(1).padStart(7)}x real time  (runs ${lo.toFixed(1)} ... ${hi.toFixed(1)})`);
 }

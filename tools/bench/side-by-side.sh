@@ -8,9 +8,9 @@
 #   calf  the Calf LV2 plug-ins MultiChorus, Phaser and Pulsator, chained with lv2file (one run
 #         per plug-in, as lv2file takes one)
 # Each is run RUNS times (default 5); the medians of the wall time and of the CPU time (user +
-# system) are printed with the ratios ours / theirs (below 1: ours is faster). Then the browser's
-# copy of the engine under Node (tools/bench/browser-engine.js) and the stand-alone application's
-# CPU share with its face open, idle and playing (tools/bench/editor-cpu.sh).
+# system) are printed with the ratios ours / theirs (below 1: ours is faster). Then the browser
+# preview's engine, the board's WebAssembly, under Node (tools/bench/browser-engine.js) and the
+# stand-alone application's CPU share with its face open, idle and playing (tools/bench/editor-cpu.sh).
 #
 #   tools/bench/side-by-side.sh [RUNS]
 #   KX_RENDER_TOOL=PATH tools/bench/side-by-side.sh   a render tool already built, e.g. in another tree
@@ -86,6 +86,7 @@ awk -v a="$(start_ms ./run render)" -v b="$(start_ms "$tool")" \
   'BEGIN { printf "./run render, nothing to rebuild: %.0f ms before the tool starts (median of 11)\n", 1000 * (a - b) }'
 
 echo
+cmake --build build --target kx_web_page >/dev/null   # the board's WebAssembly
 node tools/bench/browser-engine.js 20 "$runs" | sed 's/^/browser engine under Node: /'
 echo
 tools/bench/editor-cpu.sh 3

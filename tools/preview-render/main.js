@@ -250,6 +250,7 @@ async function render(options, warn) {
     const began = process.hrtime.bigint();
     const rate = input.stream.header.sampleRate;
     const proc = boardProcessor(rate);
+    proc.port.onpost = () => {};    // the meters are the page's; kept, they would grow with the file
     const steer = automation(proc, params, options, assigned, changes, rate);
     // The host's transport, as the native tool's play head gives it; the frame moves the song on.
     if (options.play) {
@@ -274,20 +275,22 @@ async function render(options, warn) {
       throw cannotWrite(e);
     }
     try { out.create(); } catch (e) { throw cannotWrite(e); }
+    // The same few arrays for every block: a long render makes no garbage that waits for collection.
     const inL = new Float32Array(BLOCK), inR = new Float32Array(BLOCK);
+    const outs = [new Float32Array(BLOCK), new Float32Array(BLOCK)], interleaved = new Float32Array(2 * BLOCK);
     for (let at = 0; at < total && !tail.ended(); at += BLOCK) {
       const m = Math.min(BLOCK, total - at);
       const l = inL.subarray(0, m), r = inR.subarray(0, m);
       const got = input.stream.read(l, r);
       l.fill(0, got);
       r.fill(0, got);
-      const [outL, outR] = renderBlocks(proc, l, r, QUANTUM, (k) => steer(at + k));
+      const [outL, outR] = renderBlocks(proc, l, r, QUANTUM, (k) => steer(at + k), outs);
       const skip = Math.min(m, Math.max(0, latency - at));
       // What lies past the input's end is the tail, as far as it goes.
       const inInput = Math.min(m - skip, Math.max(0, length - (at + skip - latency)));
       const count = inInput + (options.noTail ? 0 : tail.take(outL, outR, skip + inInput, m - skip - inInput));
       if (count > 0) {
-        const bytes = floatBytes([outL.subarray(skip, skip + count), outR.subarray(skip, skip + count)]);
+        const bytes = floatBytes([outL.subarray(skip, skip + count), outR.subarray(skip, skip + count)], interleaved);
         try { out.write(bytes, written); } catch (e) { throw cannotWrite(e); }
         written += bytes.length;
       }

@@ -31,9 +31,6 @@ const LABELS = {
   roSpeed: ['Slow', 'Fast', 'Brake']
 };
 
-// Where the plug-in's range differs from the preview processor's declaration.
-const NATIVE_RANGE = { out: { min: -24, max: 24 } };
-
 // How the plug-in's host parameters spread a setting over their travel: logarithmically for
 // frequencies and times that start above 0, on a square law for a time from 0, else linearly.
 const MAPPING = {
@@ -42,14 +39,13 @@ const MAPPING = {
 };
 
 /* The tool's parameters, each { id, kind: 'number' | 'choice' | 'switch', min, max, keys,
-   labels }, from the processor's declarations (decl: by id, as the frame completes them). */
+   labels }, from the processor's declarations (decl: by id, from the board's own list). */
 function parameterList(decl, board) {
   return (board ? BOARD_ORDER : EDITION_ORDER).map((id) => {
     const d = decl[id];
     if (d.bool) return { id, kind: 'switch' };
     if (d.options) return { id, kind: 'choice', keys: d.options, labels: LABELS[id] };
-    const range = NATIVE_RANGE[id] || d;
-    return { id, kind: 'number', min: range.min, max: range.max, mapping: MAPPING[id] || 'linear' };
+    return { id, kind: 'number', min: d.min, max: d.max, mapping: MAPPING[id] || 'linear' };
   });
 }
 

@@ -154,14 +154,14 @@ function wavHeader(sampleRate, count, frames) {
 }
 
 /* The bytes of 32-bit float samples, interleaved from the given channels (all of one length). */
-function floatBytes(channels) {
+function floatBytes(channels, into = null) {
   const count = channels.length, frames = channels[0].length;
-  const all = new Float32Array(frames * count);
+  const all = into ? into.subarray(0, frames * count) : new Float32Array(frames * count);
   for (let ch = 0; ch < count; ch++) {
     const x = channels[ch];
     for (let i = 0, j = ch; i < frames; i++, j += count) all[j] = x[i];
   }
-  const bytes = Buffer.from(all.buffer);
+  const bytes = Buffer.from(all.buffer, all.byteOffset, all.byteLength);
   if (os.endianness() !== 'LE') bytes.swap32();
   return bytes;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <dlfcn.h>
+
 namespace
 {
 
@@ -44,6 +46,11 @@ int main (int argc, char** argv)
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     juce::JUCEApplicationBase::createInstance = noApplication;
+
+    // Xlib kept loaded for the whole run, as a host with a window of its own keeps it: the
+    // framework opens it at run time and closes it with the last plug-in, and what Xlib holds for
+    // the life of a process would then count as leaked.
+    dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
 
     int result = 1;
     {

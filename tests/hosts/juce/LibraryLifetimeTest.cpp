@@ -1,5 +1,7 @@
 #include "Playing.h"
 
+#include "e2e/MessageThread.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,9 @@ int threadCount()
 class Library : public testing::TestWithParam<Format> {};
 
 // A host loads the library, plays it and unloads it, twenty times in one process: each time it
-// sounds, each unload really unmaps it, and no thread of it stays behind.
+// sounds, each unload really unmaps it, and no thread of it stays behind. A thread the library
+// has stopped may take a moment more to leave the system's list (the framework's threads are
+// detached), so the count is given a few seconds to come down.
 TEST_P (Library, LoadsAndUnloadsTwentyTimes)
 {
     int threadsAfterFirst = 0;
@@ -38,7 +42,8 @@ TEST_P (Library, LoadsAndUnloadsTwentyTimes)
         if (round == 0)
             threadsAfterFirst = threadCount();
     }
-    EXPECT_LE (threadCount(), threadsAfterFirst);
+    EXPECT_TRUE (e2e::waitUntil ([&] { return threadCount() <= threadsAfterFirst; }, 5000))
+        << threadCount() << " threads after twenty rounds, " << threadsAfterFirst << " after the first";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Library, testing::ValuesIn (hosts::allFormats),

@@ -108,4 +108,4 @@ async function centre(page, selector) {
   return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
-module.exports = { startServer, launch, openPage, sent, screenshot, centre, WEB_DIR, SHOT_DIR };
+module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, WEB_DIR, SHOT_DIR };

@@ -95,3 +95,49 @@ test('a rate the browser cannot be asked for leaves it at its own', async () => 
   assert.match(await status(page), new RegExp(` \u00b7 ${(rate / 1000).toFixed(1)} kHz$`));
   await page.context().close();
 });
+
+test('the sound is the board\'s WebAssembly (SIMD where the browser has it), which the plug-in\'s page never loads', async (t) => {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(10000);
+  const modules = [];
+  page.on('request', (r) => { if (r.url().endsWith('.wasm')) modules.push(r.url().slice(r.url().lastIndexOf('/') + 1)); });
+  await page.goto(server.url + '?rate=48000');
+  await page.waitForFunction(() => window.TandrelLite && TandrelLite.scene && TandrelLite.scene.preview);
+  await page.click('[data-id=phOn] button');
+  await page.click('[data-id=trOn] button');
+  await page.selectOption('#source', 'pink');
+  await page.click('#play');
+  await page.waitForFunction(() => TandrelLite.scene.live.act === (8 | 2 | 32));
+  assert.deepEqual(modules, ['tandrel-board-simd.wasm']);
+
+  // The engine's own share of the audio thread's time, as its meters report it: a new value each
+  // second of audio, on a clock the browser keeps coarse (0.1 ms); the mean of four, once warm.
+  await page.evaluate(() => {
+    const port = TandrelLite.scene.preview.node.port, on = port.onmessage;
+    let samples = 0;
+    window.__loads = [];
+    port.onmessage = (e) => {
+      const d = e.data;
+      if (d && d.type === 'meter' && (samples += d.span) >= 48000) {
+        samples -= 48000;
+        window.__loads.push(d.load);
+      }
+      on.call(port, e);
+    };
+  });
+  await page.waitForFunction(() => window.__loads.length >= 6, null, { timeout: 10000 });
+  const loads = (await page.evaluate(() => window.__loads)).slice(2, 6).map((v) => 100 * v);
+  t.diagnostic(`the preview's DSP load in Chromium, chorus, phaser and tremolo on: ${(loads.reduce((a, b) => a + b) / 4).toFixed(2)} % ` +
+               `of real time (seconds of ${loads.map((v) => v.toFixed(1)).join(', ')} %)`);
+  await page.context().close();
+
+  const hosted = await (await browser.newContext()).newPage();
+  const asked = [];
+  hosted.on('request', (r) => { if (r.url().endsWith('.wasm')) asked.push(r.url()); });
+  await hosted.addInitScript(h.fakeBridge);
+  await hosted.goto(server.url);
+  await hosted.waitForFunction(() => window.TandrelLite && TandrelLite.scene && TandrelLite.face.HOST);
+  await hosted.waitForTimeout(1000);
+  assert.deepEqual(asked, [], 'inside the plug-in the host makes the sound');
+  await hosted.context().close();
+});
