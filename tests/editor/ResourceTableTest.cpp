@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -29,7 +30,7 @@ juce::File sourceOf (juce::String const& fileName)
 
 } // namespace
 
-TEST (ResourceTable, ListsTheSeventeenPageFilesInByteOrderOfTheirNames)
+TEST (ResourceTable, ListsEveryPageFileInByteOrderOfItsName)
 {
     struct Expected { char const* name; char const* file; };
     Expected const expected[] {
@@ -45,9 +46,9 @@ TEST (ResourceTable, ListsTheSeventeenPageFilesInByteOrderOfTheirNames)
         { "tandrellite_js", "tandrel-lite.js" },
     };
 
-    ASSERT_EQ (KxWeb::namedResourceListSize, 17);
+    ASSERT_EQ (KxWeb::namedResourceListSize, (int) std::size (expected));
 
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < (int) std::size (expected); ++i)
     {
         EXPECT_STREQ (KxWeb::namedResourceList[i], expected[i].name) << "entry " << i;
         EXPECT_STREQ (KxWeb::originalFilenames[i], expected[i].file) << "entry " << i;
