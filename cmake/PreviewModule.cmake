@@ -1,11 +1,12 @@
 # The preview's engine: the board's own C++ (the frame, the board and its effects, and the small C
 # interface in tandrel/wasm/) compiled to WebAssembly by Debian's emscripten, which works offline.
 # Built twice, with and without WebAssembly SIMD; the page runs the first where the browser
-# validates a SIMD probe. Both land in the page folder (cmake/WebPage.cmake), so the resource
-# table carries them like every other page file.
+# validates a SIMD probe. Built once for both editions, whose faces play the same board; each
+# edition's page folder (cmake/WebPage.cmake) takes a copy, so that its resource table carries them
+# like every other page file.
 #
 # Included from cmake/WebPage.cmake: sets KX_PREVIEW_MODULE_NAMES (file names) and
-# KX_PREVIEW_MODULE_FILES (their paths in the page folder).
+# KX_PREVIEW_MODULE_FILES (the built modules).
 
 find_program(KX_EMCC emcc)
 if(NOT KX_EMCC)
@@ -15,7 +16,7 @@ endif()
 file(GLOB _kx_module_sources CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/tandrel/*.cpp" "${CMAKE_SOURCE_DIR}/tandrel/dsp/*.cpp" "${CMAKE_SOURCE_DIR}/tandrel/wasm/*.cpp")
 # What only the plug-in has: the host parameters, the engine interface, the edition.
-list(FILTER _kx_module_sources EXCLUDE REGEX "/tandrel/(Plugin|FxParams|Engine)\\.cpp$")
+list(FILTER _kx_module_sources EXCLUDE REGEX "/tandrel/(FxParams|Engine)\\.cpp$")
 list(APPEND _kx_module_sources "${CMAKE_SOURCE_DIR}/Shared/vst3/KxFxFrame.cpp")
 file(GLOB _kx_module_headers CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/tandrel/*.h" "${CMAKE_SOURCE_DIR}/tandrel/dsp/*.h" "${CMAKE_SOURCE_DIR}/tandrel/wasm/*.h"
@@ -44,8 +45,9 @@ foreach(_variant IN ITEMS scalar simd)
     set(_name tandrel-board.wasm)
     set(_extra)
   endif()
-  set(_out "${KX_WEB_PAGE_DIR}/${_name}")
+  set(_out "${CMAKE_BINARY_DIR}/preview-modules/${_name}")
   add_custom_command(OUTPUT "${_out}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/preview-modules"
     COMMAND "${KX_EMCC}" ${_kx_module_flags} ${_extra} ${_kx_module_sources} -o "${_out}"
     DEPENDS ${_kx_module_sources} ${_kx_module_headers} "${CMAKE_CURRENT_LIST_FILE}"
     COMMENT "The preview's engine ${_name}"

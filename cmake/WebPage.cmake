@@ -1,8 +1,9 @@
-# The face's page folder: every page file of Shared/web/ and tandrel/, the preview's engine
+# An edition's page folder: every page file of Shared/web/ (the series'), of tandrel/ (the board's
+# glue in the preview) and of the edition's own folder, the preview's engine modules
 # (cmake/PreviewModule.cmake) and the fonts from node_modules, side by side in
-# ${CMAKE_BINARY_DIR}/web/ as the resource table serves them.
+# ${CMAKE_BINARY_DIR}/web/<edition>/ as the edition's resource table serves them.
 #
-# Included from the root CMakeLists.txt it defines the target kx_web_page. Run as a script
+# Included from the root CMakeLists.txt it defines kx_add_page_folder(). Run as a script
 # (cmake -DSRC=... -DDST=... -DPAGE_FILES=a.js,b.css -P WebPage.cmake) it copies the fonts,
 # failing with a clear message when `npm ci` has not been run, and removes from the folder any
 # file that is no longer a page file.
@@ -35,41 +36,49 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(KX_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/web")
+include(cmake/PreviewModule.cmake)
 
-file(GLOB KX_WEB_PAGE_SOURCES CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/Shared/web/*.html" "${CMAKE_SOURCE_DIR}/Shared/web/*.js" "${CMAKE_SOURCE_DIR}/Shared/web/*.css"
-  "${CMAKE_SOURCE_DIR}/tandrel/*.html" "${CMAKE_SOURCE_DIR}/tandrel/*.js" "${CMAKE_SOURCE_DIR}/tandrel/*.css")
+# kx_add_page_folder(KEY FACE_DIR)
+# The target kx_web_page_<KEY> makes the folder ${CMAKE_BINARY_DIR}/web/<KEY>; sets, in the caller,
+# KX_WEB_PAGE_DIR_<KEY> (the folder) and KX_WEB_PAGE_FILES_<KEY> (its files).
+function(kx_add_page_folder key face_dir)
+  set(page_dir "${CMAKE_BINARY_DIR}/web/${key}")
+  file(GLOB page_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Shared/web/*.html" "${CMAKE_SOURCE_DIR}/Shared/web/*.js" "${CMAKE_SOURCE_DIR}/Shared/web/*.css"
+    "${CMAKE_SOURCE_DIR}/tandrel/*.js"
+    "${face_dir}/*.html" "${face_dir}/*.js" "${face_dir}/*.css" "${face_dir}/*.json")
+  list(APPEND page_sources ${KX_PREVIEW_MODULE_FILES})
 
-set(_kx_web_outputs)
-set(_kx_web_names)
-foreach(_src IN LISTS KX_WEB_PAGE_SOURCES)
-  get_filename_component(_name "${_src}" NAME)
-  list(APPEND _kx_web_names "${_name}")
-  set(_dst "${KX_WEB_PAGE_DIR}/${_name}")
-  add_custom_command(OUTPUT "${_dst}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${_src}" "${_dst}"
-    DEPENDS "${_src}"
-    COMMENT "Page file ${_name}"
+  set(outputs)
+  set(names)
+  foreach(src IN LISTS page_sources)
+    get_filename_component(name "${src}" NAME)
+    if(name IN_LIST names)
+      message(FATAL_ERROR "Two page files of ${key} are named ${name}: the page serves files by name.")
+    endif()
+    list(APPEND names "${name}")
+    set(dst "${page_dir}/${name}")
+    add_custom_command(OUTPUT "${dst}"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${src}" "${dst}"
+      DEPENDS "${src}"
+      COMMENT "Page file ${key}/${name}"
+      VERBATIM)
+    list(APPEND outputs "${dst}")
+  endforeach()
+
+  # The fonts, and the removal of files that are no longer page files, are redone when the pinned
+  # npm packages or the list of page files change (the list is part of the command, so the build
+  # tool sees it change); a build with nothing changed does nothing here.
+  set(fonts "${page_dir}/Italiana-n400.woff2" "${page_dir}/Montserrat-n400.woff2"
+            "${page_dir}/Montserrat-n500.woff2" "${page_dir}/Montserrat-n600.woff2")
+  string(REPLACE ";" "," names "${names}")
+  add_custom_command(OUTPUT ${fonts}
+    COMMAND "${CMAKE_COMMAND}" -DSRC=${CMAKE_SOURCE_DIR} -DDST=${page_dir}
+            -DPAGE_FILES=${names} -P "${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake"
+    DEPENDS "${CMAKE_SOURCE_DIR}/package-lock.json" "${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake"
+    COMMENT "Page folder ${page_dir}"
     VERBATIM)
-  list(APPEND _kx_web_outputs "${_dst}")
-endforeach()
-
-include("${CMAKE_CURRENT_LIST_DIR}/PreviewModule.cmake")
-list(APPEND _kx_web_names ${KX_PREVIEW_MODULE_NAMES})
-list(APPEND _kx_web_outputs ${KX_PREVIEW_MODULE_FILES})
-
-# The fonts, and the removal of files that are no longer page files, are redone when the pinned
-# npm packages or the list of page files change (the list is part of the command, so the build
-# tool sees it change); a build with nothing changed does nothing here.
-set(_kx_web_fonts "${KX_WEB_PAGE_DIR}/Italiana-n400.woff2" "${KX_WEB_PAGE_DIR}/Montserrat-n400.woff2"
-                  "${KX_WEB_PAGE_DIR}/Montserrat-n500.woff2" "${KX_WEB_PAGE_DIR}/Montserrat-n600.woff2")
-string(REPLACE ";" "," _kx_web_names "${_kx_web_names}")
-add_custom_command(OUTPUT ${_kx_web_fonts}
-  COMMAND "${CMAKE_COMMAND}" -DSRC=${CMAKE_SOURCE_DIR} -DDST=${KX_WEB_PAGE_DIR}
-          -DPAGE_FILES=${_kx_web_names} -P "${CMAKE_CURRENT_LIST_FILE}"
-  DEPENDS "${CMAKE_SOURCE_DIR}/package-lock.json" "${CMAKE_CURRENT_LIST_FILE}"
-  COMMENT "Page folder ${KX_WEB_PAGE_DIR}"
-  VERBATIM)
-set(KX_WEB_PAGE_FILES ${_kx_web_outputs} ${_kx_web_fonts})
-add_custom_target(kx_web_page ALL DEPENDS ${KX_WEB_PAGE_FILES})
+  add_custom_target(kx_web_page_${key} ALL DEPENDS ${outputs} ${fonts})
+  set(KX_WEB_PAGE_DIR_${key} "${page_dir}" PARENT_SCOPE)
+  set(KX_WEB_PAGE_FILES_${key} ${outputs} ${fonts} PARENT_SCOPE)
+endfunction()

@@ -1,10 +1,11 @@
-# The resource table KxWeb: every file of the page folder (cmake/WebPage.cmake) as a constant byte
-# array inside the program, with the list of resource names, the list of file names and the two
-# lookups. Nothing of the page is read from disk at run time.
+# An edition's resource table (KxWeb for the Lite): every file of its page folder
+# (cmake/WebPage.cmake) as a constant byte array inside the program, with the list of resource
+# names, the list of file names and the two lookups, in a namespace of the table's own name, so
+# that a program may hold both editions' tables. Nothing of the page is read from disk at run time.
 #
-# Included from the root CMakeLists.txt it defines the static library kx_web_resources (headers
-# KxWeb.h). Run as a script (cmake -DDIR=<page folder> -DOUT=<folder> -P WebResources.cmake) it
-# writes KxWeb.h and KxWeb.cpp into OUT, touching them only when their text changes.
+# Included from the root CMakeLists.txt it defines kx_add_resource_table(). Run as a script
+# (cmake -DDIR=<page folder> -DOUT=<folder> -DNS=<name> -P WebResources.cmake) it writes NS.h and
+# NS.cpp into OUT, touching them only when their text changes.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.22)
@@ -82,7 +83,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   set(header "${banner}
 #pragma once
 
-namespace KxWeb
+namespace ${NS}
 {
 
 // The page's files, byte for byte; getNamedResource gives their sizes.
@@ -100,15 +101,15 @@ char const* getNamedResource (char const* resourceNameUTF8, int& dataSizeInBytes
 // The file name of a resource, or null for a name not in the table.
 char const* getNamedResourceOriginalFilename (char const* resourceNameUTF8);
 
-} // namespace KxWeb
+} // namespace ${NS}
 ")
 
   set(source "${banner}
-#include \"KxWeb.h\"
+#include \"${NS}.h\"
 
 #include <cstring>
 
-namespace KxWeb
+namespace ${NS}
 {
 namespace
 {
@@ -180,7 +181,7 @@ char const* getNamedResourceOriginalFilename (char const* resourceNameUTF8)
     return nullptr;
 }
 
-} // namespace KxWeb
+} // namespace ${NS}
 ")
 
   file(MAKE_DIRECTORY "${OUT}")
@@ -189,26 +190,25 @@ char const* getNamedResourceOriginalFilename (char const* resourceNameUTF8)
     if(part STREQUAL "cpp")
       set(text "${source}")
     endif()
-    file(WRITE "${OUT}/KxWeb.${part}.new" "${text}")
-    file(COPY_FILE "${OUT}/KxWeb.${part}.new" "${OUT}/KxWeb.${part}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${OUT}/KxWeb.${part}.new")
+    file(WRITE "${OUT}/${NS}.${part}.new" "${text}")
+    file(COPY_FILE "${OUT}/${NS}.${part}.new" "${OUT}/${NS}.${part}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${OUT}/${NS}.${part}.new")
   endforeach()
   return()
 endif()
 
-set(KX_WEB_RESOURCES_DIR "${CMAKE_BINARY_DIR}/KxWeb")
-
-# Regenerated when a page file changes; unchanged text leaves the table untouched, so nothing
-# recompiles.
-add_custom_command(OUTPUT "${KX_WEB_RESOURCES_DIR}/KxWeb.h" "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp"
-  COMMAND "${CMAKE_COMMAND}" -DDIR=${CMAKE_BINARY_DIR}/web -DOUT=${KX_WEB_RESOURCES_DIR}
-          -P "${CMAKE_CURRENT_LIST_FILE}"
-  DEPENDS ${KX_WEB_PAGE_FILES} "${CMAKE_CURRENT_LIST_FILE}"
-  COMMENT "Resource table KxWeb"
-  VERBATIM)
-add_custom_target(kx_web_table DEPENDS "${KX_WEB_RESOURCES_DIR}/KxWeb.h" "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp")
-
-add_library(kx_web_resources STATIC "${KX_WEB_RESOURCES_DIR}/KxWeb.cpp")
-add_dependencies(kx_web_resources kx_web_table)
-target_include_directories(kx_web_resources PUBLIC "${KX_WEB_RESOURCES_DIR}")
-target_compile_features(kx_web_resources PUBLIC cxx_std_20)
+# kx_add_resource_table(TARGET NAMESPACE PAGE_DIR FILES...)
+# The static library TARGET: the page folder's table, header <NAMESPACE.h>. Regenerated when a page
+# file changes; unchanged text leaves the table untouched, so nothing recompiles.
+function(kx_add_resource_table target ns page_dir)
+  set(out "${CMAKE_BINARY_DIR}/resource-tables/${ns}")
+  add_custom_command(OUTPUT "${out}/${ns}.h" "${out}/${ns}.cpp"
+    COMMAND "${CMAKE_COMMAND}" -DDIR=${page_dir} -DOUT=${out} -DNS=${ns}
+            -P "${CMAKE_SOURCE_DIR}/cmake/WebResources.cmake"
+    DEPENDS ${ARGN} "${CMAKE_SOURCE_DIR}/cmake/WebResources.cmake"
+    COMMENT "Resource table ${ns}"
+    VERBATIM)
+  add_library(${target} STATIC "${out}/${ns}.cpp")
+  target_include_directories(${target} PUBLIC "${out}")
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()

@@ -2,7 +2,7 @@
 // edition's eight parameter values.
 
 #include "Shared/vst3/KxLiteEngine.h"
-#include "tandrel/Plugin.h"
+#include "tandrel/lite/Edition.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ std::vector<float> const boardDefaults {
 struct Fixture
 {
     RecordingBoard* board = new RecordingBoard;
-    kx::LiteEngine engine { tandrel::liteRecipe(), std::unique_ptr<kx::Engine> (board) };
+    kx::LiteEngine engine { tandrel::lite::recipe(), std::unique_ptr<kx::Engine> (board) };
 
     void everyPath (float const* params)
     {

@@ -24,8 +24,11 @@ juce::File sourceOf (juce::String const& fileName)
     if (fileName.startsWith ("Montserrat-n"))
         return repository.getChildFile ("node_modules/@fontsource-variable/montserrat/files/montserrat-latin-wght-normal.woff2");
 
-    auto const shared = repository.getChildFile ("Shared/web").getChildFile (fileName);
-    return shared.existsAsFile() ? shared : repository.getChildFile ("tandrel").getChildFile (fileName);
+    for (auto const* folder : { "Shared/web", "tandrel" })
+        if (auto const file = repository.getChildFile (folder).getChildFile (fileName); file.existsAsFile())
+            return file;
+
+    return repository.getChildFile ("tandrel/lite").getChildFile (fileName);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "BoardDescription.h"
 #include "Shared/vst3/KxShell.h"
+#include "tandrel/full/Edition.h"
+#include "tandrel/lite/Edition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,13 +12,13 @@
 namespace hostRig
 {
 
-// The edition as shipped, or the full board with every one of its settings a host parameter.
+// The Lite as shipped, or the full edition: every one of the board's settings a host parameter.
 enum class Board { edition, full };
 
 inline std::unique_ptr<kx::ShellProcessor> makeProcessor (Board board)
 {
-    return board == Board::full ? std::make_unique<kx::ShellProcessor> (render::boardDescription())
-                                : std::make_unique<kx::ShellProcessor>();
+    return std::make_unique<kx::ShellProcessor> (board == Board::full ? tandrel::full::edition()
+                                                                      : tandrel::lite::edition());
 }
 
 inline char const* nameOf (Board board) { return board == Board::full ? "board" : "edition"; }

@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { boardProcessor, renderBlocks, engineModule } = require('../../tools/preview-render/worklet-host.js');
-const TandrelLite = require('../../tandrel/tandrel-lite.js');
+const TandrelLite = require('../../tandrel/lite/tandrel-lite.js');
 
 const FS = 48000;
 

@@ -10,7 +10,7 @@ const vm = require('vm');
 const { fakeWindow, load } = require('./fakes');
 
 const REPO = path.resolve(__dirname, '..', '..');
-const TandrelLite = require('../../tandrel/tandrel-lite.js');
+const TandrelLite = require('../../tandrel/lite/tandrel-lite.js');
 const TAU = 2 * Math.PI;
 
 /* ---- stand-ins for the browser's audio ---- */

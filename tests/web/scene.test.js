@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const T = require('../../tandrel/tandrel-lite.js');
+const T = require('../../tandrel/lite/tandrel-lite.js');
 
 // mulberry32 seeded with 907, worked out apart from the page's code.
 const R907 = [0.469321048585698, 0.5492208825889975, 0.9147180668078363, 0.5579397897236049, 0.8755921486299485];

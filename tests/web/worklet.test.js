@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { boardProcessor } = require('../../tools/preview-render/worklet-host.js');
-const TandrelLite = require('../../tandrel/tandrel-lite.js');
+const TandrelLite = require('../../tandrel/lite/tandrel-lite.js');
 
 // One render call of n frames; returns the two output channels.
 function block(proc, l, r = l) {

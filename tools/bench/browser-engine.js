@@ -14,7 +14,7 @@ const path = require('path');
 
 const REPO = path.resolve(__dirname, '..', '..');
 const { boardProcessor, engineModule, renderBlocks } = require(path.join(REPO, 'tools', 'preview-render', 'worklet-host.js'));
-const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
+const TandrelLite = require(path.join(REPO, 'tandrel', 'lite', 'tandrel-lite.js'));
 
 const RATE = 48000;
 const SECONDS = Number(process.argv[2]) || 20;

@@ -14,7 +14,7 @@ const { parameterList, parseNumber, assign, hostValue, timeline } = require('./p
 const { WavStream, WavError, FLOAT, wavHeader, floatBytes } = require('./wav');
 const { PendingFile, reason } = require('./pending-file');
 const { TailWatch } = require('./tail-watch');
-const TandrelLite = require(path.join(REPO, 'tandrel', 'tandrel-lite.js'));
+const TandrelLite = require(path.join(REPO, 'tandrel', 'lite', 'tandrel-lite.js'));
 
 const LOWEST_RATE = 1000, HIGHEST_RATE = 768000;   // sample rates a render accepts, in Hz
 // The last bar --bar may start from, as for the native tool: past it the song position loses the

@@ -9,7 +9,7 @@ const fs = require('fs');
 const path = require('path');
 
 const REPO = path.resolve(__dirname, '..', '..');
-const WEB_DIR = path.resolve(process.env.KX_WEB_DIR || path.join(REPO, 'build', 'web'));
+const WEB_DIR = path.resolve(process.env.KX_WEB_DIR || path.join(REPO, 'build', 'web', 'lite'));
 const lumenorWorkletBase = require(path.join(REPO, 'Shared', 'web', 'lumenor-worklet.js'));
 const { lumenorTandrelWorklet, lumenorTandrelEngine } = require(path.join(REPO, 'tandrel', 'tandrel-dsp.js'));
 const { simdProbe } = require(path.join(REPO, 'Shared', 'web', 'lumenor-audio.js')).preview;

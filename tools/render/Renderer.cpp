@@ -1,6 +1,5 @@
 #include "Renderer.h"
 
-#include "BoardDescription.h"
 #include "InputFile.h"
 #include "OutputFiles.h"
 #include "OutputPaths.h"
@@ -9,6 +8,8 @@
 #include "Transport.h"
 
 #include "Shared/vst3/KxShellProcessor.h"
+#include "tandrel/full/Edition.h"
+#include "tandrel/lite/Edition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,8 +124,9 @@ Outcome run (Options const& options, Hooks const& hooks)
 {
     auto const startedAt = juce::Time::getMillisecondCounterHiRes();
 
-    auto processor = options.board ? std::make_unique<kx::ShellProcessor> (boardDescription())
-                                   : std::make_unique<kx::ShellProcessor>();
+    // --board: the full edition, every one of the board's settings a host parameter.
+    auto processor = std::make_unique<kx::ShellProcessor> (options.board ? tandrel::full::edition()
+                                                                         : tandrel::lite::edition());
     auto const& params = processor->description().params;
 
     // Usage errors come before any file is touched, and warnings only once there are none.

@@ -8,7 +8,7 @@ const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 
 const REPO = path.resolve(__dirname, '..', '..', '..');
-const WEB_DIR = path.resolve(process.env.KX_WEB_DIR || path.join(REPO, 'build', 'web'));
+const WEB_DIR = path.resolve(process.env.KX_WEB_DIR || path.join(REPO, 'build', 'web', 'lite'));
 const SHOT_DIR = path.resolve(process.env.KX_SCREENSHOT_DIR || path.join(REPO, 'build', 'screenshots'));
 const CHROMIUM = process.env.KX_CHROMIUM || '/usr/bin/chromium';
 const WAIT_MS = 10000;   // the bound on every wait

@@ -1,23 +1,31 @@
-// "Lumenor Tandrel Lite": the full board behind eight host parameters.
+#include "Edition.h"
 
-#include "Engine.h"
-#include "FxParams.h"
-#include "Plugin.h"
+#include "../Engine.h"
+#include "../FxParams.h"
 
-#include "../Shared/vst3/KxConfig.h"
-#include "../Shared/vst3/KxLiteEngine.h"
+#include "../../Shared/vst3/KxLiteEngine.h"
 
-#include <KxWeb.h>   // generated from the page folder at build time
+#include <KxWeb.h>   // generated from the edition's page folder at build time
 
+namespace tandrel::lite
+{
 namespace
 {
 
 // The board's effects the edition leaves out: their switches are held off for good.
 constexpr std::initializer_list<int> LEFT_OUT { fxp::ocOn, fxp::flOn, fxp::vbOn, fxp::roOn };
 
+// The edition's engine: the board driven through the recipe.
+std::unique_ptr<kx::Engine> makeEngine()
+{
+    auto board = std::make_unique<tandrel::Engine>();
+    board->leaveOut (LEFT_OUT);
+    return std::make_unique<kx::LiteEngine> (recipe(), std::move (board));
+}
+
 } // namespace
 
-kx::Lite tandrel::liteRecipe()
+kx::Lite recipe()
 {
     kx::Lite recipe;
     for (auto const& param : fxp::list())
@@ -38,22 +46,9 @@ kx::Lite tandrel::liteRecipe()
     return recipe;
 }
 
-namespace
+kx::Config edition()
 {
-
-// The edition's engine: the board driven through the recipe.
-std::unique_ptr<kx::Engine> makeLiteEngine()
-{
-    auto board = std::make_unique<tandrel::Engine>();
-    board->leaveOut (LEFT_OUT);
-    return std::make_unique<kx::LiteEngine> (tandrel::liteRecipe(), std::move (board));
-}
-
-} // namespace
-
-kx::Config kx::describePlugin()
-{
-    Config c;
+    kx::Config c;
     c.editorHeight = 560;
 
     auto const board = fxp::list();
@@ -73,6 +68,8 @@ kx::Config kx::describePlugin()
     c.resourceCount = KxWeb::namedResourceListSize;
     c.getResource = KxWeb::getNamedResource;
     c.getResourceFilename = KxWeb::getNamedResourceOriginalFilename;
-    c.engineFactory = makeLiteEngine;
+    c.engineFactory = makeEngine;
     return c;
 }
+
+} // namespace tandrel::lite

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "../../Shared/vst3/KxConfig.h"
+
+// "Lumenor Tandrel": the whole board, every one of its 43 settings a host parameter.
+namespace tandrel::full
+{
+
+// The edition as the shell sees it: the board's settings in the board's order under names that
+// tell them apart in a host's list, its page and the board as its engine.
+kx::Config edition();
+
+} // namespace tandrel::full
