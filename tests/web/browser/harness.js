@@ -68,7 +68,7 @@ function fakeBridge() {
 }
 
 /* Opens the page. o: viewport {width, height}, hosted (fake bridge), mode (stored window size),
-   reducedMotion ('reduce'), clock (the page's timers, frames and clock under the test's hand:
+   reducedMotion ('reduce'), clock (the page's timers, frames and clock under the test's hand alone:
    page.clock.runFor moves them), presets (a file served as the page's presets.json), context (an
    open browser context to use: its storage is kept between pages). */
 async function openPage(browser, server, o = {}) {
@@ -91,8 +91,11 @@ async function openPage(browser, server, o = {}) {
     await page.route('**/presets.json', (r) => r.fulfill({ body, contentType: 'application/json' }));
   }
   await page.goto(server.url, { waitUntil: 'load' });
-  if (o.clock) await page.clock.runFor(100);
-  else await page.waitForFunction(() => (window.TandrelLite || window.Tandrel || {}).scene);
+  // The clock held still from here: only the test moves it, so a busy machine changes no count.
+  if (o.clock) {
+    await page.clock.pauseAt(1000);
+    await page.clock.runFor(100);
+  } else await page.waitForFunction(() => (window.TandrelLite || window.Tandrel || {}).scene);
   page.errors = errors;
   return page;
 }
