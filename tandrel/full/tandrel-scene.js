@@ -6,12 +6,11 @@
   'use strict';
 
   var TAU = Math.PI * 2;
+  var KXScene = root.KXScene || require('../../Shared/web/kx-scene.js');
+  var clamp = KXScene.clamp, mulberry32 = KXScene.mulberry32, rgba = KXScene.rgba;
+  var STEP_MS = KXScene.STEP_MS;   // the frame the easing rate below is given for
   var SEED = 1907;
-  var MAX_DPR = 3;
-  var LIVE_MS = 400;          // a report that saw audio keeps the flowers moving this long
   var OPEN_EASE = 0.08;       // per 60 Hz frame, towards the flower's openness
-  var LEVEL_FALL = 0.94;      // per 60 Hz frame, the light and the meters fall back
-  var STEP_MS = 1000 / 60;
   var STILL = { fps: 0, calmFps: 0, meadowFps: 0, meters: 10, sway: false };
 
   // The engine's report, as the board publishes it: phases in turns, swings and delays in ms, the
@@ -20,7 +19,6 @@
   var REPORT_KEYS = ['act', 'chPh', 'chSw', 'flPh', 'flL', 'flR', 'phPh', 'phL', 'phR', 'trPh', 'trL', 'trR',
                      'trU', 'vbPh', 'vbCt', 'vbMs', 'roHA', 'roDA', 'roHS', 'roDS', 'ocHz', 'ocCl', 'ocLv'];
 
-  function clamp(x, a, b) { return Math.min(b, Math.max(a, x)); }
   function pc(v, id) { return clamp(v[id] / 100, 0, 1); }
 
   // One flower per pedal, in the pedals' order: colours, petals, what opens it, the rate its phase
@@ -41,26 +39,6 @@
     { k: 'ro', name: 'ROTARY', c: '#f3a283', c2: '#b2472c', core: '#ffe0c8', petals: 4, on: 'roOn', bit: 64,
       amount: function (v) { return 0.5 + 0.5 * pc(v, 'roDrive'); }, rate: null }
   ];
-
-  function mulberry32(seed) {
-    var a = seed >>> 0;
-    return function () {
-      a = (a + 0x6D2B79F5) >>> 0;
-      var t = Math.imul(a ^ (a >>> 15), 1 | a);
-      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-  }
-
-  /* Meter position of a peak on a 60 dB scale. */
-  function meterPos(x) {
-    return clamp((20 * Math.log10(Math.max(x, 1e-6)) + 60) / 60, 0, 1);
-  }
-
-  function rgba(hex, a) {
-    var n = parseInt(hex.slice(1), 16);
-    return 'rgba(' + (n >> 16) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + a + ')';
-  }
 
   /* The fixed geometry at W x H CSS pixels: the same on every load at that size. */
   function build(W, H) {
@@ -112,15 +90,11 @@
     this.preview = null;
     this.wake = function () {};
     this.motion = function () { return face.motion ? face.motion.motion() : STILL; };
-    this.live = { at: 0, inPk: 0, outPk: 0, lev: 0, inLev: 0 };
-    REPORT_KEYS.forEach(function (k) { this.live[k] = 0; }, this);
+    this.live = new KXScene.Report(REPORT_KEYS);
     this.seenAt = 0;
     this.anim = FLOWERS.map(function () { return 0; });
-    this.levelAt = null;
     this.drawnAt = null;
-    this.meters = { inp: root.document.getElementById('mIn'), out: root.document.getElementById('mOut') };
-    this.shown = { inp: -1, out: -1 };
-    this.due = { inp: 0, out: 0 };
+    this.meters = new KXScene.Meters(face, root.document);
     this.back = { canvas: null, key: '' };
     this.heads = [];
     this.busy = true;
@@ -130,30 +104,18 @@
 
   Scene.prototype.ingest = function (x) {
     if (!x || typeof x !== 'object') return;
-    var live = this.live;
-    REPORT_KEYS.forEach(function (k) {
-      if (typeof x[k] === 'number' && isFinite(x[k])) live[k] = x[k];
-    });
-    if (typeof x.inPk === 'number' && isFinite(x.inPk)) live.inPk = Math.max(live.inPk, x.inPk);
-    if (typeof x.outPk === 'number' && isFinite(x.outPk)) live.outPk = Math.max(live.outPk, x.outPk);
     var now = root.Tandrel ? root.Tandrel.now() : root.performance.now();
+    var sound = this.live.take(x, now);
     this.seenAt = now;
-    if (x.live !== false) live.at = now;
-    if (!this.busy && x.live !== false) this.wake(this.motion().fps > 0);
+    if (!this.busy && sound) this.wake(this.motion().fps > 0);
   };
 
   Scene.prototype.resize = function () {
-    var box = this.canvas.parentElement;
-    var W = box ? box.clientWidth : 0, H = box ? box.clientHeight : 0;
-    if (!W || !H) { W = 1200; H = 240; }
-    var z = parseFloat(this.app.style.zoom);
-    if (!isFinite(z) || z <= 0) z = 1;
-    this.dpr = Math.min(MAX_DPR, (root.devicePixelRatio || 1) * z);
-    this.W = W;
-    this.H = H;
-    this.canvas.width = Math.round(W * this.dpr);
-    this.canvas.height = Math.round(H * this.dpr);
-    this.geo = build(W, H);
+    var size = KXScene.fit(this.canvas, this.app, 1200, 240);
+    this.dpr = size.dpr;
+    this.W = size.W;
+    this.H = size.H;
+    this.geo = build(size.W, size.H);
     this.back.key = '';
   };
 
@@ -206,31 +168,13 @@
 
   /* The light and the meters' levels at now; true while the meters still move. */
   Scene.prototype.levels = function (now) {
-    var live = this.live;
-    var steps = this.levelAt === null ? 1 : clamp((now - this.levelAt) / STEP_MS, 0, 1e4);
-    this.levelAt = now;
-    var fall = Math.pow(LEVEL_FALL, steps);
-    live.lev = Math.max(live.outPk, fall * live.lev);
-    live.inLev = Math.max(live.inPk, fall * live.inLev);
-    live.inPk = live.outPk = 0;
-    var playing = this.playing(now);
-    this.due.inp = playing ? meterPos(live.inLev) : 0;
-    this.due.out = playing ? meterPos(live.lev) : 0;
-    return playing || this.shown.inp > 0 || this.shown.out > 0;
+    this.live.fall(now);
+    return this.meters.aim(this.live, this.playing(now));
   };
 
-  Scene.prototype.playing = function (now) {
-    var live = this.live;
-    return live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
-  };
+  Scene.prototype.playing = function (now) { return this.live.sounding(now, this.preview); };
 
-  Scene.prototype.moveMeter = function (which) {
-    var x = this.due[which];
-    if (Math.abs(x - this.shown[which]) < 0.002 && (x > 0 || this.shown[which] === 0)) return false;
-    this.shown[which] = x;
-    this.face.meter(this.meters[which], x);
-    return true;
-  };
+  Scene.prototype.moveMeter = function (which) { return this.meters.move(which); };
 
   /* Where each flower is at now, and how it moves: its phase carried on from the last report at its
      effect's rate (the rotary at its horn's reported speed). */
@@ -411,7 +355,7 @@
     return this.busy;
   };
 
-  var TandrelScene = { Scene: Scene, FLOWERS: FLOWERS, REPORT_KEYS: REPORT_KEYS, build: build, meterPos: meterPos, mulberry32: mulberry32 };
+  var TandrelScene = { Scene: Scene, FLOWERS: FLOWERS, REPORT_KEYS: REPORT_KEYS, build: build };
   root.TandrelScene = TandrelScene;
   if (typeof module !== 'undefined') module.exports = TandrelScene;
 })(typeof window !== 'undefined' ? window : globalThis);

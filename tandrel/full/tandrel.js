@@ -140,42 +140,16 @@
     paintPedals();
     bar = root.TandrelBar.init(doc, face, PARAMS);
 
-    var L = root.Lumenor;
     scene = new root.TandrelScene.Scene(doc.getElementById('scene'), face, app);
-    if (!face.HOST && L && typeof L.preview === 'function') {
-      var parts = [root.lumenorWorkletBase, root.lumenorTandrelWorklet].map(String);
-      preview = L.preview({
-        code: 'const B=(' + parts[0] + ')();(' + parts[1] + ')(B);',
-        name: 'lumenor-tandrel',
-        engine: root.lumenorTandrelEngine,
-        els: {
-          source: doc.getElementById('source'),
-          play: doc.getElementById('play'),
-          monitor: doc.getElementById('monitor'),
-          status: doc.getElementById('liteStatus'),
-          file: doc.getElementById('audioFile')
-        },
-        onReady: post,
-        onMessage: function (d) { if (d && d.type === 'meter') scene.ingest(d); }
-      });
-      scene.preview = preview;
-    } else if (!face.HOST) {
-      doc.getElementById('previewBox').hidden = true;
-    }
-
-    frames = root.KXFrames.loop({
-      motion: scene.motion,
+    var stage = root.KXScene.stage({
+      doc: doc,
+      face: face,
+      scene: scene,
       now: function () { return Tandrel.now(); },
-      draw: function (now) { return scene.draw(now); },
-      levels: function (now) { return scene.levels(now); },
-      meters: [function () { return scene.moveMeter('inp'); }, function () { return scene.moveMeter('out'); }]
+      onReady: post
     });
-    scene.wake = frames.wake;
-
-    function resize() { scene.resize(); frames.wake(true); }
-    root.addEventListener('resize', resize);
-    root.addEventListener('kxwindow', resize);
-    if (doc.fonts && doc.fonts.ready) doc.fonts.ready.then(function () { scene.fonts++; frames.wake(true); });
+    preview = stage.preview;
+    frames = stage.frames;
 
     Tandrel.face = face;
     Tandrel.scene = scene;
