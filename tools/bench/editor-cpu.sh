@@ -16,7 +16,8 @@
 # four F %".
 #
 #   tools/bench/editor-cpu.sh [RUNS]
-#   KX_APP=PATH   an application already built (default build/lumenor-tandrel-lite, built here)
+#   KX_EDITION=lite|full   the edition whose application is measured (default lite)
+#   KX_APP=PATH   an application of that edition already built (default the edition's, built here)
 #   KX_BENCH_SECONDS=N   the length of one measurement
 #   KX_BENCH_THREADS=1   each window's shares per thread on standard error, not per process
 #   KX_BENCH_PHASES="idle playing calm still minimised instances"   the phases to measure (all by default)
@@ -30,19 +31,24 @@ root=$PWD
 export CCACHE_BASEDIR="$root"
 
 runs=${1:-3}
+case ${KX_EDITION:-lite} in
+  lite) target=lumenor-tandrel-lite product="Lumenor Tandrel Lite" board=() ;;
+  full) target=lumenor-tandrel product="Lumenor Tandrel" board=(--board) ;;
+  *) echo "KX_EDITION is lite or full" >&2; exit 2 ;;
+esac
 secs=${KX_BENCH_SECONDS:-20}
 [[ $runs =~ ^[1-9][0-9]*$ && $secs =~ ^[1-9][0-9]*$ ]] || { echo "usage: tools/bench/editor-cpu.sh [RUNS]" >&2; exit 2; }
 
 if [[ -z ${KX_BENCH_IN_XVFB:-} ]]; then
   tools/install-missing.sh xvfb xauth sox openbox x11-utils xdotool
   if [[ -z ${KX_APP:-} ]]; then
-    cmake --build build -j"$(nproc)" --target lumenor-tandrel-lite >/dev/null
+    cmake --build build -j"$(nproc)" --target "$target" >/dev/null
   fi
   cmake --build build -j"$(nproc)" --target kx-editors-host tandrel-render >/dev/null
   KX_BENCH_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
-app=$(realpath "${KX_APP:-build/lumenor-tandrel-lite}")
+app=$(realpath "${KX_APP:-build/$target}")
 # A window manager, so that the window can be minimised as a user does.
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
@@ -144,7 +150,7 @@ idle=- playing=- calm=- still=- minimised=- one=- four=-
 motionState() {
   local input=$work/state-in.wav
   sox -n -r $rate -c 2 "$input" trim 0 0.01
-  build/tools/tandrel-render --save-state "$work/state.bin" "$input" "$work/state-out.wav" >/dev/null 2>&1
+  build/tools/tandrel-render "${board[@]}" --save-state "$work/state.bin" "$input" "$work/state-out.wav" >/dev/null 2>&1
   python3 - "$work/state.bin" "$1" "$work/motion.bin" <<'PY'
 import struct, sys
 block = open(sys.argv[1], 'rb').read()
@@ -152,7 +158,7 @@ xml = block[8:8 + struct.unpack('<I', block[4:8])[0]].decode()
 xml = xml.replace('ui=""', 'ui="{&quot;motion&quot;:&quot;%s&quot;}"' % sys.argv[2], 1).encode()
 open(sys.argv[3], 'wb').write(b'VC2!' + struct.pack('<I', len(xml)) + xml + b'\0')
 PY
-  build/tools/tandrel-render --quiet --state "$work/motion.bin" "$input" "$work/state-out.wav" >&2 \
+  build/tools/tandrel-render "${board[@]}" --quiet --state "$work/motion.bin" "$input" "$work/state-out.wav" >&2 \
     || { echo "the state with Motion $1 does not load" >&2; exit 1; }
   python3 - "$work/motion.bin" <<'PY'
 import sys
@@ -192,7 +198,7 @@ pcm.default {
   capture.pcm { type file; slave.pcm { type null }; file "/dev/null"; infile "$home/in.raw"; format raw }
 }
 EOF
-  cat >"$home/.config/Lumenor Tandrel Lite.settings" <<EOF
+  cat >"$home/.config/$product.settings" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="shouldMuteInput" val="0"/>
