@@ -6,7 +6,10 @@
 set -uo pipefail
 bundles=$(cd "$(dirname "$0")/../../tools/install" && pwd)/bundles.sh
 exchange=${1:?usage: bundles-test.sh PATH-OF-kx-exchange-paths}
+# Both editions' bundles; a case's hand-made folder or fault lies on the one it names.
 name="Lumenor Tandrel Lite"
+other="Lumenor Tandrel"
+names=("$name" "$other")
 marker=.installed-by-run-install
 
 work=$(mktemp -d)
@@ -17,17 +20,21 @@ mkdir -p "$work/tools/install"
 cp "$bundles" "$work/tools/install/"
 bundles=$work/tools/install/bundles.sh
 
-# A build's two bundles. Every file names the build it came from, each build has a file of its
-# own (so a merge of old and new shows), and the libraries are larger than the file size limit
-# the "disk full" case sets.
+# A build's four bundles, two an edition. Every file names the build and the edition it came from,
+# each build has a file of its own (so a merge of old and new shows), and the libraries are larger
+# than the file size limit the "disk full" case sets.
 make_build() {
-  local vst3="$1/plugins/vst3/$name.vst3" lv2="$1/plugins/lv2/$name.lv2"
-  mkdir -p "$vst3/Contents/$(uname -m)-linux" "$vst3/Contents/Resources" "$lv2" "$1/tools"
-  for library in "$vst3/Contents/$(uname -m)-linux/$name.so" "$lv2/$name.so"; do
-    { echo "$2 library"; head -c 262144 /dev/zero; } >"$library"
+  local edition vst3 lv2
+  mkdir -p "$1/tools"
+  for edition in "${names[@]}"; do
+    vst3="$1/plugins/vst3/$edition.vst3" lv2="$1/plugins/lv2/$edition.lv2"
+    mkdir -p "$vst3/Contents/$(uname -m)-linux" "$vst3/Contents/Resources" "$lv2"
+    for library in "$vst3/Contents/$(uname -m)-linux/$edition.so" "$lv2/$edition.so"; do
+      { echo "$2 library"; echo "$edition"; head -c 262144 /dev/zero; } >"$library"
+    done
+    echo "{ \"build\": \"$2\", \"edition\": \"$edition\" }" >"$vst3/Contents/Resources/moduleinfo.json"
+    for ttl in manifest dsp ui "$2-only"; do echo "# $2 $edition" >"$lv2/$ttl.ttl"; done
   done
-  echo "{ \"build\": \"$2\" }" >"$vst3/Contents/Resources/moduleinfo.json"
-  for ttl in manifest dsp ui "$2-only"; do echo "# $2" >"$lv2/$ttl.ttl"; done
   cp "$exchange" "$1/tools/kx-exchange-paths"
 }
 make_build "$work/new" new
@@ -55,10 +62,10 @@ old_copy_and_hand_made_lv2() {
 }
 read_only_folders() { old_copy && chmod a-w "$home/.vst3" "$home/.lv2"; }
 prefix_is_a_file() { echo data >"$case/usr"; }
-lv2_library_not_built() {
+lv2_library_not_built() {   # the second edition's, so that every edition's build is checked
   build=$case/build
   cp -R "$work/new" "$build"
-  rm "$build/plugins/lv2/$name.lv2/$name.so"
+  rm "$build/plugins/lv2/$other.lv2/$other.so"
 }
 disk_full() { old_copy && limit=64; }   # KiB: the copy of the first library fails midway
 # An old copy whose LV2 marker holds other text, or is a symlink to a file holding our text.
@@ -67,21 +74,22 @@ marker_symlink() {
   old_copy && cp "$home/.lv2/$name.lv2/$marker" "$case/our-text" &&
     ln -sf "$case/our-text" "$home/.lv2/$name.lv2/$marker"
 }
-# A build whose kx-exchange-paths lets a folder the user made take the LV2 bundle's place just
-# before the new copy is moved or swapped there: made while the copy was being written.
+# A build whose kx-exchange-paths lets a folder the user made take the second edition's LV2 bundle's
+# place (the last one installed) just before the new copy is moved or swapped there: made while the
+# copy was being written.
 raced_build() {
   build=$case/build
   cp -R "$work/new" "$build"
   cat >"$build/tools/kx-exchange-paths" <<EOF
 #!/bin/bash
 dest=\${@: -1}
-if [[ \$dest == *.lv2 && ! -e $case/raced ]]; then
+if [[ \$dest == */"$other.lv2" && ! -e $case/raced ]]; then
   touch $case/raced && rm -rf -- "\$dest" && mkdir -- "\$dest" && echo mine >"\$dest/notes.txt"
 fi
 exec $work/new/tools/kx-exchange-paths "\$@"
 EOF
 }
-# mv, letting a folder the user made take the LV2 bundle's place just before uninstall moves it.
+# mv, letting a folder the user made take the first LV2 bundle's place just before uninstall moves it.
 raced_uninstall() {
   old_copy || return
   shims=$case/shims
@@ -107,21 +115,29 @@ kill_install_at() {
 # folder; beside it, a folder of the user's whose name has the same pattern.
 killed_install() {
   old_copy && kill_install_at 'kill -KILL 0' && hand_made_folder "$home/.vst3/.$name.vst3-backup" &&
-    [[ $(ls -A "$home/.vst3" | wc -l) -eq 3 ]]
+    [[ $(ls -A "$home/.vst3" | wc -l) -eq 4 ]]
 }
 
 # --- what must hold afterwards -------------------------------------------------------------------
-# FOLDER holds the bundle made from BUILD-BUNDLE, file for file with our marker, and nothing else
-# (no temporary copy left behind).
-holds() {
-  local folder=$1 from=$2 bundle=${2##*/}
-  [[ $(ls -A "$folder" 2>/dev/null) == "$bundle" ]] &&
-    [[ -f $folder/$bundle/$marker ]] &&
-    diff -r --exclude="$marker" "$from" "$folder/$bundle" >/dev/null
+# FOLDER's BUNDLE is the copy of BUILD's, file for file with our marker.
+copy_of() {   # BUILD FOLDER BUNDLE
+  local kind=${3##*.}
+  [[ -f $2/$3/$marker ]] && diff -r --exclude="$marker" "$1/plugins/$kind/$3" "$2/$3" >/dev/null
 }
-installed() {   # BUILD VST3-FOLDER LV2-FOLDER
-  holds "$2" "$1/plugins/vst3/$name.vst3" && holds "$3" "$1/plugins/lv2/$name.lv2"
+hand_made_at() { [[ $(ls -A "$1" 2>/dev/null) == notes.txt ]]; }
+# FOLDER holds exactly the bundles named (no temporary copy left behind).
+only() {
+  local folder=$1
+  shift
+  [[ $(ls -A "$folder" 2>/dev/null | sort) == $(printf '%s\n' "$@" | sort) ]]
 }
+# FOLDER holds BUILD's copy of every edition's bundle of KIND, and nothing else.
+holds() {   # FOLDER BUILD KIND
+  local edition
+  only "$1" "${names[@]/%/.$3}" || return
+  for edition in "${names[@]}"; do copy_of "$2" "$1" "$edition.$3" || return; done
+}
+installed() { holds "$2" "$1" vst3 && holds "$3" "$1" lv2; }   # BUILD VST3-FOLDER LV2-FOLDER
 new_at_home() { installed "$work/new" "$home/.vst3" "$home/.lv2"; }
 old_at_home() { installed "$work/old" "$home/.vst3" "$home/.lv2"; }
 # The host that had the old library open still reads the old one.
@@ -129,31 +145,31 @@ loaded_library_still_old() { local line; read -r line <&9 && exec 9<&- && [[ $li
 new_under_prefix_only() {
   installed "$work/new" "$case/usr/lib/vst3" "$case/usr/lib/lv2" && [[ ! -e $home/.vst3 && ! -e $home/.lv2 ]]
 }
-folders_left_empty() { [[ -d $home/.vst3 && -d $home/.lv2 && -z $(ls -A "$home/.vst3") && -z $(ls -A "$home/.lv2") ]]; }
+folders_left_empty() { [[ -d $home/.vst3 && -d $home/.lv2 ]] && only "$home/.vst3" && only "$home/.lv2"; }
 vst3_removed_hand_made_lv2_kept() {
-  [[ -d $home/.vst3 && -z $(ls -A "$home/.vst3") ]] &&
-    [[ $(ls -A "$home/.lv2/$name.lv2") == notes.txt && $(ls -A "$home/.lv2") == "$name.lv2" ]]
+  [[ -d $home/.vst3 ]] && only "$home/.vst3" && only "$home/.lv2" "$name.lv2" && hand_made_at "$home/.lv2/$name.lv2"
 }
 hand_made_kept() {
-  [[ $(ls -A "$home/.vst3/$name.vst3") == notes.txt && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]] &&
-    [[ $(ls -A "$home/.vst3") == "$name.vst3" && $(ls -A "$home/.lv2") == "$name.lv2" ]]
+  hand_made_at "$home/.vst3/$name.vst3" && hand_made_at "$home/.lv2/$name.lv2" &&
+    only "$home/.vst3" "$name.vst3" && only "$home/.lv2" "$name.lv2"
 }
 vst3_removed_lv2_kept() {
-  [[ -d $home/.vst3 && -z $(ls -A "$home/.vst3") && $(ls -A "$home/.lv2") == "$name.lv2" ]] &&
+  [[ -d $home/.vst3 ]] && only "$home/.vst3" && only "$home/.lv2" "$name.lv2" &&
     [[ -L $home/.lv2/$name.lv2/$marker && -f $home/.lv2/$name.lv2/$name.so ]]
 }
-new_vst3_hand_made_lv2_kept() {
-  holds "$home/.vst3" "$work/new/plugins/vst3/$name.vst3" &&
-    [[ $(ls -A "$home/.lv2") == "$name.lv2" && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]]
+# All new but the second edition's LV2 bundle: the user's folder made in its place.
+new_but_hand_made_last_lv2() {
+  holds "$home/.vst3" "$work/new" vst3 && only "$home/.lv2" "$name.lv2" "$other.lv2" &&
+    copy_of "$work/new" "$home/.lv2" "$name.lv2" && hand_made_at "$home/.lv2/$other.lv2"
 }
 hand_made_lv2_kept_and_no_vst3_folder() {
-  [[ ! -e $home/.vst3 && $(ls -A "$home/.lv2") == "$name.lv2" && $(ls -A "$home/.lv2/$name.lv2") == notes.txt ]]
+  [[ ! -e $home/.vst3 ]] && only "$home/.lv2" "$name.lv2" && hand_made_at "$home/.lv2/$name.lv2"
 }
 # The killed install's copy is gone; the user's folder of a like name is kept.
 new_and_users_folder() {
-  [[ $(ls -A "$home/.vst3" | wc -l) -eq 2 && $(ls -A "$home/.vst3/.$name.vst3-backup") == notes.txt ]] &&
-    diff -r --exclude="$marker" "$work/new/plugins/vst3/$name.vst3" "$home/.vst3/$name.vst3" >/dev/null &&
-    holds "$home/.lv2" "$work/new/plugins/lv2/$name.lv2"
+  only "$home/.vst3" "$name.vst3" "$other.vst3" ".$name.vst3-backup" && hand_made_at "$home/.vst3/.$name.vst3-backup" &&
+    copy_of "$work/new" "$home/.vst3" "$name.vst3" && copy_of "$work/new" "$home/.vst3" "$other.vst3" &&
+    holds "$home/.lv2" "$work/new" lv2
 }
 prefix_file_unchanged() { [[ -f $case/usr && $(cat "$case/usr") == data ]]; }
 nothing_installed() { [[ -z $(ls -A "$home") ]]; }   # not even an empty folder
@@ -173,13 +189,13 @@ cases=(
   "refused install makes no folder      | hand_made_lv2             | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | hand_made_lv2_kept_and_no_vst3_folder"
   "a marker with other text             | marker_other_text         | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | old_at_home"
   "a marker that is a symlink           | marker_symlink            | uninstall        | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_lv2_kept"
-  "a folder made there during the copy  | raced_build               | install          | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | new_vst3_hand_made_lv2_kept"
-  "a folder made during the copy, over an older copy | old_copy && raced_build | install | 1 | install: \$home/.lv2/\$name.lv2 was not installed by ./run install; move it away first | new_vst3_hand_made_lv2_kept"
+  "a folder made there during the copy  | raced_build               | install          | 1 | install: \$home/.lv2/\$other.lv2 was not installed by ./run install; move it away first | new_but_hand_made_last_lv2"
+  "a folder made during the copy, over an older copy | old_copy && raced_build | install | 1 | install: \$home/.lv2/\$other.lv2 was not installed by ./run install; move it away first | new_but_hand_made_last_lv2"
   "a folder made during uninstall       | raced_uninstall           | uninstall        | 1 | uninstall: \$home/.lv2/\$name.lv2 was not installed by ./run install; left as it is | vst3_removed_hand_made_lv2_kept"
   "install after a killed install       | killed_install            | install          | 0 | installed VST3: \$home/.vst3/\$name.vst3 (replaced an older copy) | new_and_users_folder"
   "target folder without write access   | read_only_folders         | install          | 1 | install: no write access to \$home/.vst3                               | old_at_home"
   "prefix that is a file                | prefix_is_a_file          | install --prefix usr | 1 | install: --prefix \$case/usr is not a folder                      | prefix_file_unchanged && nothing_installed"
-  "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/lv2/\$name.lv2/\$name.so (cmake --build build --target kx_plugins) | nothing_installed"
+  "missing build output                 | lv2_library_not_built     | install          | 1 | install: missing build output: \$build/plugins/lv2/\$other.lv2/\$other.so (cmake --build build --target kx_plugins) | nothing_installed"
   "disk full while copying              | disk_full                 | install          | 1 | install: cannot copy to \$home/.vst3/\$name.vst3: File too large     | old_at_home"
   "--prefix without a folder            | :                         | install --prefix | 2 | usage: ./run install|uninstall [--prefix DIR | --system]             | nothing_installed"
 )
@@ -258,8 +274,8 @@ KX_BUILD_DIR=$work/new HOME=$home "$bundles" install >"$case/out" 2>"$case/err"
 got=$?
 expected="install: $left/bundle was not installed by ./run install; left as it is (a run cut short moved it there)"
 if [[ $got -eq 0 && $(cat "$case/err") == "$expected" && $(ls -A "$left/bundle" 2>/dev/null) == notes.txt ]] &&
-  holds "$home/.vst3" "$work/new/plugins/vst3/$name.vst3" &&
-  diff -r --exclude="$marker" "$work/new/plugins/lv2/$name.lv2" "$home/.lv2/$name.lv2" >/dev/null; then
+  holds "$home/.vst3" "$work/new" vst3 && copy_of "$work/new" "$home/.lv2" "$name.lv2" &&
+  copy_of "$work/new" "$home/.lv2" "$other.lv2"; then
   echo "ok   a folder swapped out by an install killed before its check"
 else
   echo "FAIL a folder swapped out by an install killed before its check: exit status $got"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Copies the built plug-in bundles into the folders hosts scan, or removes them again.
+# Copies the built plug-in bundles of both editions into the folders hosts scan, or removes them again.
 #   tools/install/bundles.sh install|uninstall [--prefix DIR | --system]
 # Folders: ~/.vst3 and ~/.lv2; with --prefix, DIR/lib/vst3 and DIR/lib/lv2; --system is the prefix
 # /usr/local. The bundles come from $KX_BUILD_DIR/plugins (default: this checkout's build/).
@@ -19,9 +19,10 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KX_BUILD_DIR:-build}
 [[ $build == /* ]] || build=$repo/$build
 exchange=$build/tools/kx-exchange-paths
-name="Lumenor Tandrel Lite"
+# The editions, each a VST3 and an LV2 bundle of its name.
+names=("Lumenor Tandrel Lite" "Lumenor Tandrel")
 marker=.installed-by-run-install
-marker_text="$name: installed by ./run install; ./run uninstall removes this folder."
+marker_text=""   # the text of the bundle at hand's marker (for_bundle)
 
 usage() {
   echo "usage: ./run install|uninstall [--prefix DIR | --system]" >&2
@@ -63,11 +64,30 @@ else
   lv2_folder=$HOME/.lv2
 fi
 
-kinds=(VST3 LV2)
-declare -A source=([VST3]="$build/plugins/vst3/$name.vst3" [LV2]="$build/plugins/lv2/$name.lv2")
-declare -A target=([VST3]="$vst3_folder/$name.vst3" [LV2]="$lv2_folder/$name.lv2")
-# The files without which a bundle is not a whole build.
-declare -A needs=([VST3]="Contents/$(uname -m)-linux/$name.so" [LV2]="$name.so|manifest.ttl")
+# A bundle is KIND:NAME; all VST3 bundles go first, then the LV2 ones.
+bundles=()
+declare -A source target needs
+for kind in VST3 LV2; do
+  for name in "${names[@]}"; do
+    bundle=$kind:$name
+    bundles+=("$bundle")
+    if [[ $kind == VST3 ]]; then
+      source[$bundle]="$build/plugins/vst3/$name.vst3"
+      target[$bundle]="$vst3_folder/$name.vst3"
+      # The files without which a bundle is not a whole build.
+      needs[$bundle]="Contents/$(uname -m)-linux/$name.so"
+    else
+      source[$bundle]="$build/plugins/lv2/$name.lv2"
+      target[$bundle]="$lv2_folder/$name.lv2"
+      needs[$bundle]="$name.so|manifest.ttl"
+    fi
+  done
+done
+
+# Each edition's marker names it, so that one edition's bundle is never taken for the other's.
+for_bundle() {
+  marker_text="${1#*:}: installed by ./run install; ./run uninstall removes this folder."
+}
 
 # A folder is ours when it carries the marker: a regular file holding exactly our text.
 ours() {
@@ -162,6 +182,7 @@ check_built() {
 # nearest part of it that exists must be a folder we may write in.
 check_target() {
   local dest=${target[$1]} folder=${target[$1]%/*} existing
+  for_bundle "$1"
   existing=$folder
   while [[ ! -e $existing && ! -L $existing ]]; do existing=$(dirname -- "$existing"); done
   [[ -d $existing ]] || fail "cannot create $folder: $existing is not a folder"
@@ -181,6 +202,7 @@ move_new() {
 
 place() {
   local dest=${target[$1]} folder=${target[$1]%/*} replaced="" err
+  for_bundle "$1"
   try "cannot create $folder" mkdir -p -- "$folder"
   clear_leftovers "$folder" "${dest##*/}"
   make_stage "$folder/.${dest##*/}"
@@ -204,15 +226,16 @@ place() {
     unchecked=""
     replaced=" (replaced an older copy)"
   fi
-  echo "installed $1: $dest$replaced"
-  delete_stage "installed $1, but cannot delete the old copy in"
+  echo "installed ${1%%:*}: $dest$replaced"
+  delete_stage "installed ${1%%:*}, but cannot delete the old copy in"
 }
 
-# Leaves a bundle that is not ours in place and says so; the other bundle is still removed.
+# Leaves a bundle that is not ours in place and says so; the other bundles are still removed.
 remove() {
   local dest=${target[$1]} folder=${target[$1]%/*}
+  for_bundle "$1"
   if [[ ! -e $dest && ! -L $dest ]]; then
-    echo "nothing to remove for $1: $dest does not exist"
+    echo "nothing to remove for ${1%%:*}: $dest does not exist"
     return 0
   fi
   if ! ours "$dest"; then
@@ -239,18 +262,18 @@ remove() {
     return 1
   fi
   unchecked=""
-  echo "removed $1: $dest"
-  delete_stage "removed $1, but cannot delete it from"
+  echo "removed ${1%%:*}: $dest"
+  delete_stage "removed ${1%%:*}, but cannot delete it from"
 }
 
 if [[ $action == install ]]; then
   # Everything is checked before anything is copied, so a refusal changes nothing.
   [[ -x $exchange ]] || fail "missing build output: $exchange (cmake --build build --target kx-exchange-paths)"
-  for kind in "${kinds[@]}"; do check_built "$kind"; done
-  for kind in "${kinds[@]}"; do check_target "$kind"; done
-  for kind in "${kinds[@]}"; do place "$kind"; done
+  for bundle in "${bundles[@]}"; do check_built "$bundle"; done
+  for bundle in "${bundles[@]}"; do check_target "$bundle"; done
+  for bundle in "${bundles[@]}"; do place "$bundle"; done
 else
   status=0
-  for kind in "${kinds[@]}"; do remove "$kind" || status=1; done
+  for bundle in "${bundles[@]}"; do remove "$bundle" || status=1; done
   exit $status
 fi

@@ -52,7 +52,7 @@ std::vector<CallOrder> const callOrders {
     { "more channels than announced", [] (auto& p) { p.prepare (rate, block); processOnce (p, 6, block); }, false },
 };
 
-class CallOrders : public testing::TestWithParam<Format> {};
+class CallOrders : public testing::TestWithParam<hosts::Plugin> {};
 
 // A host that calls in an unusual order gets silence or the sound, never a crash; prepared as
 // usual afterwards the instance sounds as a fresh one.
@@ -84,8 +84,8 @@ TEST_P (CallOrders, GetSilenceOrTheSound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, CallOrders, testing::ValuesIn (hosts::allFormats),
-                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Plugins, CallOrders, testing::ValuesIn (hosts::allPlugins),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace
 

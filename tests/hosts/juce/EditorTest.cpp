@@ -122,7 +122,7 @@ private:
     std::map<std::string, std::optional<std::string>> saved;
 };
 
-class HostedEditor : public testing::TestWithParam<Format> {};
+class HostedEditor : public testing::TestWithParam<hosts::Plugin> {};
 
 // A host opens the editor in a window of its own and closes it again, ten times: each time the
 // web view's helper starts (the first time the web engine with it), and after each close no
@@ -331,7 +331,7 @@ TEST_P (HostedEditor, MinimisedWithItsHostsWindowItsPageRests)
     hosts::onMessageThread ([&] { window.reset(); }, windowLimitMs);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::ValuesIn (hosts::allFormats),
-                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Plugins, HostedEditor, testing::ValuesIn (hosts::allPlugins),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace

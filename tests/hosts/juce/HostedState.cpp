@@ -26,11 +26,10 @@ juce::MemoryBlock withoutPrivateData (juce::MemoryBlock block)
     return block;
 }
 
-// The LV2 state's property that holds the block, as base64 text.
-juce::String const lv2StateProperty = juce::String (KX_LV2_URI) + ":StateString>";
-
-juce::Range<int> lv2BlockText (juce::String const& turtle)
+// The LV2 state's property that holds the block, as base64 text: it is named by the edition's URI.
+juce::Range<int> lv2BlockText (Edition edition, juce::String const& turtle)
 {
+    auto const lv2StateProperty = juce::String (identityOf (edition).lv2Uri) + ":StateString>";
     auto const property = turtle.indexOf (lv2StateProperty);
     if (property < 0)
         return {};
@@ -41,13 +40,13 @@ juce::Range<int> lv2BlockText (juce::String const& turtle)
 
 } // namespace
 
-juce::MemoryBlock ownState (Format format, juce::AudioPluginInstance& instance)
+juce::MemoryBlock ownState (Plugin plugin, juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
     juce::MemoryBlock own;
 
-    if (format == Format::vst3)
+    if (plugin.format == Format::vst3)
     {
         auto const xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
         auto const* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
@@ -57,20 +56,20 @@ juce::MemoryBlock ownState (Format format, juce::AudioPluginInstance& instance)
     }
 
     auto const turtle = state.toString();
-    auto const text = lv2BlockText (turtle);
+    auto const text = lv2BlockText (plugin.edition, turtle);
     if (text.isEmpty() || ! own.fromBase64Encoding (turtle.substring (text.getStart(), text.getEnd())))
         ADD_FAILURE() << "no state property in the LV2 host's state:\n" << turtle;
     return own;
 }
 
-void loadOwnState (Format format, juce::AudioPluginInstance& instance, juce::MemoryBlock const& own)
+void loadOwnState (Plugin plugin, juce::AudioPluginInstance& instance, juce::MemoryBlock const& own)
 {
-    loadOwnStateText (format, instance, own.toBase64Encoding());
+    loadOwnStateText (plugin, instance, own.toBase64Encoding());
 }
 
-void loadOwnStateText (Format format, juce::AudioPluginInstance& instance, juce::String const& text)
+void loadOwnStateText (Plugin plugin, juce::AudioPluginInstance& instance, juce::String const& text)
 {
-    if (format == Format::vst3)
+    if (plugin.format == Format::vst3)
     {
         juce::XmlElement xml ("VST3PluginState");
         xml.createNewChildElement ("IComponent")->addTextElement (text);
@@ -84,7 +83,7 @@ void loadOwnStateText (Format format, juce::AudioPluginInstance& instance, juce:
     juce::MemoryBlock current;
     instance.getStateInformation (current);
     auto const turtle = current.toString();
-    auto const range = lv2BlockText (turtle);
+    auto const range = lv2BlockText (plugin.edition, turtle);
     ASSERT_FALSE (range.isEmpty()) << turtle;
     auto const replaced = turtle.replaceSection (range.getStart(), range.getLength(), text);
     instance.setStateInformation (replaced.toRawUTF8(), (int) replaced.getNumBytesAsUTF8());

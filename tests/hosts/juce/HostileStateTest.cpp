@@ -11,12 +11,12 @@ namespace
 
 using hosts::Format;
 
-class HostileHostedState : public testing::TestWithParam<Format> {};
+class HostileHostedState : public testing::TestWithParam<hosts::Plugin> {};
 
 // A block saved by the stand-alone's processor with every parameter moved by the seed.
-juce::MemoryBlock savedState (juce::int64 seed)
+juce::MemoryBlock savedState (hosts::Edition edition, juce::int64 seed)
 {
-    kx::ShellProcessor processor;
+    kx::ShellProcessor processor (hosts::descriptionOf (edition));
     hosts::moveEveryParameter (processor, seed);
     juce::MemoryBlock block;
     processor.getStateInformation (block);
@@ -54,9 +54,10 @@ juce::MemoryBlock withTrailer (juce::MemoryBlock block, juce::uint64 privateData
 // past the limit, that loads but for its size, is refused by the size check alone.
 TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
 {
-    auto const format = GetParam();
+    auto const plugin = GetParam();
+    auto const format = plugin.format;
     auto const limit = (size_t) kx::ShellProcessor::maxStateSize;
-    auto const current = savedState (21), other = savedState (5);
+    auto const current = savedState (plugin.edition, 21), other = savedState (plugin.edition, 5);
 
     struct Case
     {
@@ -82,8 +83,8 @@ TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
         cases.push_back ({ "trailer as the wrapper writes it", withTrailer (other, 0).toBase64Encoding(), true });
     }
 
-    hosts::Instance plugin (format, 48000.0, 512);
-    ASSERT_TRUE (plugin);
+    hosts::Instance instance (plugin, 48000.0, 512);
+    ASSERT_TRUE (instance);
 
     for (auto const& c : cases)
     {
@@ -93,15 +94,15 @@ TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
 
         hosts::onMessageThread ([&]
         {
-            hosts::loadOwnState (format, *plugin, current);
-            before = hosts::ownState (format, *plugin);
-            for (auto* p : plugin->getParameters())
+            hosts::loadOwnState (plugin, *instance, current);
+            before = hosts::ownState (plugin, *instance);
+            for (auto* p : instance->getParameters())
                 valuesBefore.push_back (p->getValue());
 
-            hosts::loadOwnStateText (format, *plugin, c.text);
+            hosts::loadOwnStateText (plugin, *instance, c.text);
 
-            after = hosts::ownState (format, *plugin);
-            for (auto* p : plugin->getParameters())
+            after = hosts::ownState (plugin, *instance);
+            for (auto* p : instance->getParameters())
                 valuesAfter.push_back (p->getValue());
         }, 60000);
 
@@ -118,7 +119,7 @@ TEST_P (HostileHostedState, AbortsNothingAndKeepsTheSettings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostileHostedState, testing::ValuesIn (hosts::allFormats),
-                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Plugins, HostileHostedState, testing::ValuesIn (hosts::allPlugins),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace

@@ -16,7 +16,7 @@ int threadCount()
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 
-class Library : public testing::TestWithParam<Format> {};
+class Library : public testing::TestWithParam<hosts::Plugin> {};
 
 // A host loads the library, plays it and unloads it, twenty times in one process: each time it
 // sounds, each unload really unmaps it, and no thread of it stays behind. A thread the library
@@ -46,7 +46,7 @@ TEST_P (Library, LoadsAndUnloadsTwentyTimes)
         << threadCount() << " threads after twenty rounds, " << threadsAfterFirst << " after the first";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, Library, testing::ValuesIn (hosts::allFormats),
-                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Plugins, Library, testing::ValuesIn (hosts::allPlugins),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "e2e/MessageThread.h"
+#include "tandrel/full/Edition.h"
+#include "tandrel/lite/Edition.h"
 
 namespace hosts
 {
@@ -35,15 +37,46 @@ char const* nameOf (Format format)
     return format == Format::vst3 ? "VST3" : "LV2";
 }
 
-juce::String bundleOf (Format format)
+char const* nameOf (Edition edition)
 {
-    return format == Format::vst3 ? KX_VST3_BUNDLE : KX_LV2_BUNDLE;
+    return edition == Edition::lite ? "Lite" : "Full";
 }
 
-void const* addressInLibrary (Format format)
+std::string nameOf (Plugin plugin)
+{
+    return std::string (nameOf (plugin.edition)) + "_" + nameOf (plugin.format);
+}
+
+kx::Config descriptionOf (Edition edition)
+{
+    return edition == Edition::lite ? tandrel::lite::edition() : tandrel::full::edition();
+}
+
+Identity identityOf (Edition edition)
+{
+    return edition == Edition::lite ? Identity { "Lumenor Tandrel Lite", "0.2.0", KX_lite_LV2_URI }
+                                    : Identity { "Lumenor Tandrel", "0.3.0", KX_full_LV2_URI };
+}
+
+float hostValueOf (Format format, kx::ParamSpec const& spec, juce::RangedAudioParameter const& own, float plain)
+{
+    if (format == Format::vst3)
+        return own.convertTo0to1 (plain);
+    return juce::jlimit (0.0f, 1.0f, (plain - spec.min) / (spec.max - spec.min));
+}
+
+juce::String bundleOf (Plugin plugin)
+{
+    if (plugin.edition == Edition::lite)
+        return plugin.format == Format::vst3 ? KX_lite_VST3_BUNDLE : KX_lite_LV2_BUNDLE;
+    return plugin.format == Format::vst3 ? KX_full_VST3_BUNDLE : KX_full_LV2_BUNDLE;
+}
+
+void const* addressInLibrary (Plugin plugin)
 {
     std::ifstream maps ("/proc/self/maps");
-    auto const bundle = bundleOf (format).toStdString();
+    // The path up to the bundle's folder and its end: one edition's name starts the other's.
+    auto const bundle = bundleOf (plugin).toStdString() + "/";
 
     for (std::string line; std::getline (maps, line);)
         if (line.find (bundle) != std::string::npos)
@@ -52,10 +85,10 @@ void const* addressInLibrary (Format format)
     return nullptr;
 }
 
-std::unique_ptr<juce::PluginDescription> scan (Format format)
+std::unique_ptr<juce::PluginDescription> scan (Plugin plugin)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    formatFor (format).findAllTypesForFile (found, bundleOf (format));
+    formatFor (plugin.format).findAllTypesForFile (found, bundleOf (plugin));
 
     if (found.size() != 1)
         return nullptr;
@@ -63,18 +96,18 @@ std::unique_ptr<juce::PluginDescription> scan (Format format)
     return std::unique_ptr<juce::PluginDescription> (found.removeAndReturn (0));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> load (Plugin plugin, double sampleRate, int blockSize)
 {
-    auto const description = scan (format);
+    auto const description = scan (plugin);
 
     if (description == nullptr)
         return nullptr;
 
     juce::String error;
-    auto instance = formatFor (format).createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    auto instance = formatFor (plugin.format).createInstanceFromDescription (*description, sampleRate, blockSize, error);
 
     if (instance == nullptr)
-        ADD_FAILURE() << nameOf (format) << ": " << error;
+        ADD_FAILURE() << nameOf (plugin) << ": " << error;
 
     return instance;
 }
@@ -90,9 +123,9 @@ void onMessageThread (std::function<void()> fn, int limitMs)
     e2e::onMessageThread (fn, limitMs);
 }
 
-Instance::Instance (Format format, double sampleRate, int blockSize)
+Instance::Instance (Plugin under, double sampleRate, int blockSize)
 {
-    onMessageThread ([&] { plugin = load (format, sampleRate, blockSize); });
+    onMessageThread ([&] { plugin = load (under, sampleRate, blockSize); });
 }
 
 Instance::~Instance()

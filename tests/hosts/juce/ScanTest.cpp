@@ -12,7 +12,7 @@ namespace
 
 using hosts::Format;
 
-class Scan : public testing::TestWithParam<Format> {};
+class Scan : public testing::TestWithParam<hosts::Plugin> {};
 
 TEST_P (Scan, FindsThePluginWithItsNamesAndVersion)
 {
@@ -20,30 +20,32 @@ TEST_P (Scan, FindsThePluginWithItsNamesAndVersion)
     hosts::onMessageThread ([&] { found = hosts::scan (GetParam()); });
     ASSERT_NE (found, nullptr) << "no plug-in found in " << hosts::bundleOf (GetParam());
 
-    EXPECT_EQ (found->name, "Lumenor Tandrel Lite");
+    auto const identity = hosts::identityOf (GetParam().edition);
+    EXPECT_EQ (found->name, identity.name);
     EXPECT_EQ (found->manufacturerName, "Kexon Audio");
     EXPECT_FALSE (found->isInstrument);
 
-    if (GetParam() == Format::vst3)
+    if (GetParam().format == Format::vst3)
     {
         EXPECT_EQ (found->category, "Fx|Modulation");
-        EXPECT_EQ (found->version, "0.2.0");
+        EXPECT_EQ (found->version, identity.version);
     }
     else
     {
         // A VST3 scan reads the module's description, which names no channels.
-        EXPECT_EQ (found->fileOrIdentifier, KX_LV2_URI);
+        EXPECT_EQ (found->fileOrIdentifier, identity.lv2Uri);
         EXPECT_EQ (found->category, "Chorus Plugin");
         EXPECT_EQ (found->numInputChannels, 2);
         EXPECT_EQ (found->numOutputChannels, 2);
     }
 }
 
-// A host shows what the stand-alone application shows: the same eight parameters, in the same
-// order, with the same names, units, steps, defaults and texts across the range.
+// A host shows what the edition's stand-alone application shows: the same parameters (eight in
+// the Lite, 43 in the full edition), in the same order, with the same names, units, steps,
+// defaults and texts across the range.
 TEST_P (Scan, ParametersAreTheStandAlonesOwn)
 {
-    kx::ShellProcessor reference;
+    kx::ShellProcessor reference (hosts::descriptionOf (GetParam().edition));
     hosts::Instance plugin (GetParam(), 48000.0, 512);
     ASSERT_TRUE (plugin);
 
@@ -55,8 +57,9 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
     // An LV2 host lists the plug-in's writable properties by their names' order, then its own
     // bypass (the designated port) in place of the plug-in's bypass parameter, which is readable
     // only; and it writes their values as plain numbers itself (a switch's middle included).
-    auto const lv2 = GetParam() == Format::lv2;
+    auto const lv2 = GetParam().format == Format::lv2;
     ASSERT_EQ (hosted.size(), expected.size());
+    ASSERT_EQ (expected.size(), (int) reference.description().params.size());
 
     for (int i = 0; i < expected.size(); ++i)
     {
@@ -87,7 +90,10 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
             EXPECT_EQ (got.getLabel(), want.getLabel());
         }
         EXPECT_EQ (got.getNumSteps(), want.getNumSteps());
-        EXPECT_NEAR (got.getDefaultValue(), want.getDefaultValue(), 1e-6);
+        auto const& spec = reference.description().params[(size_t) i];
+        auto const* own = reference.parameters().getParameter (spec.id);
+        ASSERT_NE (own, nullptr) << spec.id;
+        EXPECT_NEAR (got.getDefaultValue(), hosts::hostValueOf (GetParam().format, spec, *own, spec.defaultValue), 1e-6);
         EXPECT_EQ (got.isAutomatable(), true);
 
         for (auto v : { 0.0f, 0.13f, 0.5f, 0.87f, 1.0f })
@@ -101,10 +107,10 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
 }
 
 // The VST3's parameters carry their units, which hosts show beside the values: every knob of the
-// edition is a percentage. (An LV2 host reads its units from the Turtle: see the lilv test.)
+// Lite is a percentage. (An LV2 host reads its units from the Turtle: see the lilv test.)
 TEST (Scan, Vst3KnobsCarryTheirUnit)
 {
-    hosts::Instance plugin (Format::vst3, 48000.0, 512);
+    hosts::Instance plugin ({ hosts::Edition::lite, Format::vst3 }, 48000.0, 512);
     ASSERT_TRUE (plugin);
 
     std::map<juce::String, juce::String> labels;
@@ -117,7 +123,7 @@ TEST (Scan, Vst3KnobsCarryTheirUnit)
         EXPECT_EQ (labels[name], "") << name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, Scan, testing::ValuesIn (hosts::allFormats),
-                          [] (auto const& info) { return std::string (hosts::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Plugins, Scan, testing::ValuesIn (hosts::allPlugins),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace

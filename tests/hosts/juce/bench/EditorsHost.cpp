@@ -44,7 +44,7 @@ void run (int count)
 
     for (int k = 0; k < count && ! ending; ++k)
     {
-        auto& instance = instances.emplace_back (std::make_unique<hosts::Instance> (hosts::Format::vst3, rate, block));
+        auto& instance = instances.emplace_back (std::make_unique<hosts::Instance> (hosts::Plugin { hosts::Edition::lite, hosts::Format::vst3 }, rate, block));
 
         if (! *instance)
         {
