@@ -108,7 +108,9 @@ ShellProcessor::ShellProcessor (Config description)
 ShellProcessor::ShellProcessor (Config busesSource, Config description)
     : juce::AudioProcessor (busesFor (busesSource)),
       config (std::move (description)),
-      apvts (*this, nullptr, stateTag, layout (config))
+      apvts (*this, nullptr, stateTag, layout (config)),
+      userPresetFolder (config.userPresetFolder, config.params),
+      presetTargets (std::make_unique<std::atomic<float>[]> (config.params.size()))
 {
     for (auto const& param : config.params)
         values.push_back (apvts.getRawParameterValue (param.id));
@@ -127,6 +129,20 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
     }
 
     engine = config.engineFactory();
+
+    // An edition without presets keeps no watch on its parameters.
+    if (config.hasPresets())
+    {
+        for (size_t i = 0; i < config.params.size(); ++i)
+            if (auto* parameter = apvts.getParameter (config.params[i].id))
+                presetTargets[i].store (parameter->getValue());
+
+        for (auto* parameter : getParameters())
+            parameter->addListener (&presetWatch);
+
+        reloadUserPresets();
+    }
+
     startTimer (50);
 }
 
@@ -138,6 +154,9 @@ ShellProcessor::~ShellProcessor()
         messageThreadHeld.emplace();
 
     stopTimer();
+
+    for (auto* parameter : getParameters())
+        parameter->removeListener (&presetWatch);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout ShellProcessor::layout (Config const& description)
