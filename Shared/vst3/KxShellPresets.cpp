@@ -126,21 +126,7 @@ void ShellProcessor::reloadUserPresets()
     };
 
     auto const before = names (userPresetFolder.presets());
-    auto const& now = userPresetFolder.reload();
-
-    // A preset of a factory one's name would be two presets of one name: the factory one stands.
-    if (! config.factoryPresets.empty())
-    {
-        auto list = now;
-        list.erase (std::remove_if (list.begin(), list.end(), [this] (auto const& user)
-                                    {
-                                        return std::any_of (config.factoryPresets.begin(), config.factoryPresets.end(),
-                                                            [&] (auto const& f) { return f.name.equalsIgnoreCase (user.name); });
-                                    }),
-                    list.end());
-        if (list.size() != now.size())
-            userPresetFolder.keepOnly (list);
-    }
+    userPresetFolder.reload();
 
     if (names (userPresetFolder.presets()) != before)
         ++presetListGeneration;

@@ -78,6 +78,14 @@ void growTo (juce::AudioBuffer<float>& buffer, int numSamples)
         buffer.setSize (2, juce::jmax (numSamples, buffer.getNumSamples()), true, false, true);
 }
 
+juce::StringArray presetNames (std::vector<Preset> const& presets)
+{
+    juce::StringArray names;
+    for (auto const& preset : presets)
+        names.add (preset.name);
+    return names;
+}
+
 bool holdsNoteOn (juce::MidiBuffer const& midi) noexcept
 {
     for (auto const event : midi)
@@ -109,7 +117,7 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
     : juce::AudioProcessor (busesFor (busesSource)),
       config (std::move (description)),
       apvts (*this, nullptr, stateTag, layout (config)),
-      userPresetFolder (config.userPresetFolder, config.params),
+      userPresetFolder (config.userPresetFolder, config.params, presetNames (config.factoryPresets)),
       presetTargets (std::make_unique<std::atomic<float>[]> (config.params.size()))
 {
     for (auto const& param : config.params)

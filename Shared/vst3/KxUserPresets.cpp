@@ -56,8 +56,8 @@ juce::String readBounded (juce::File const& file, juce::String& text)
 
 } // namespace
 
-UserPresets::UserPresets (juce::File folderToUse, std::vector<ParamSpec> const& paramsToUse)
-    : folder (std::move (folderToUse)), params (paramsToUse)
+UserPresets::UserPresets (juce::File folderToUse, std::vector<ParamSpec> const& paramsToUse, juce::StringArray reservedNames)
+    : folder (std::move (folderToUse)), params (paramsToUse), reserved (std::move (reservedNames))
 {
 }
 
@@ -118,6 +118,8 @@ std::vector<Preset> const& UserPresets::reload()
 
         if (problem.isEmpty() && std::any_of (list.begin(), list.end(), [&] (auto const& p) { return p.name == preset.name; }))
             problem = "a second preset named \"" + preset.name + "\"";
+        else if (problem.isEmpty() && reserved.contains (preset.name, true))
+            problem = "\"" + preset.name + "\" is the name of a preset that comes with the plug-in";
 
         if (problem.isNotEmpty())
         {

@@ -14,8 +14,9 @@ namespace kx
 class UserPresets
 {
 public:
-    // `folder` is where the files live; empty: the edition keeps no user presets.
-    UserPresets (juce::File folder, std::vector<ParamSpec> const& params);
+    // `folder` is where the files live; empty: the edition keeps no user presets. A file of one of
+    // the `reserved` names (the factory presets', in any case) is skipped.
+    UserPresets (juce::File folder, std::vector<ParamSpec> const& params, juce::StringArray reserved = {});
 
     // The folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
     static juce::File folderFor (juce::String const& relativePath);
@@ -36,15 +37,13 @@ public:
     juce::String save (Preset const& preset);
     juce::String remove (juce::String const& name);
 
-    // Leaves only these of the presets read (the owner refuses some by their names).
-    void keepOnly (std::vector<Preset> kept) { list = std::move (kept); }
-
     juce::File const& location() const noexcept { return folder; }
     juce::StringArray const& skipped() const noexcept { return problems; }   // since the last reload
 
 private:
     juce::File folder;
     std::vector<ParamSpec> params;
+    juce::StringArray reserved;
     std::vector<Preset> list;
     juce::StringArray problems;
     std::set<juce::String> logged;   // each broken file is named once
