@@ -47,6 +47,9 @@ public:
     void setShown (bool shown);
     bool isShown() const noexcept { return shown; }
 
+    // The least time between records the page asked for (ms).
+    double recordGapMs() const noexcept { return gapMs; }
+
     // One record. Taking it resets the output peak and the engine's report counters.
     juce::var stateRecord (bool full);
 

@@ -3,7 +3,6 @@
 #include "KxBrokenPipes.h"
 #include "KxEditorSizing.h"
 #include "KxResourceProvider.h"
-#include "KxWindowShown.h"
 
 namespace kx
 {
@@ -18,6 +17,18 @@ constexpr char const* missingWebViewText =
 // When the web view's own process did not start (a system that refuses to run it, no memory left):
 // the editor says so and the host runs on without it.
 constexpr char const* webViewFailedText = "The page could not start: the system did not run its web view's process";
+
+// While the page can be seen the timer ticks at the pace the page asks records at (a tick it
+// would skip only wakes the application), within these bounds; and it looks at the window system
+// (several requests to the X server) about every 100 ms, which stops the page well within 200 ms of
+// its window's going.
+constexpr int fastestTickMs = 1000 / Bridge::mostRecordsPerSecond;
+constexpr int checkEveryMs = 100;
+
+// Out of sight the timer only looks whether the window shows again. The framework's callbacks say
+// at once when the host shows the editor or maps the framework's own window again; only a host's
+// window restored under a compositing window manager waits for this.
+constexpr int hiddenTickMs = 250;
 
 } // namespace
 
@@ -66,13 +77,44 @@ ShellEditor::ShellEditor (ShellProcessor& processorToShow)
     auto const size = editorSizing::scaledSize (width, height, editorSizing::opening (storedScale, userArea, width, height));
     setSize (size.x, size.y);
 
-    startTimer (33);
+    startTimer (fastestTickMs);
 }
 
 void ShellEditor::parentHierarchyChanged()
 {
+    windowShown.forget();
+    watchTopLevel();
     openFaceOnceShown();
     followVisibility();
+}
+
+// The framework tells the window that holds the editor when the window system maps it again (a
+// minimised window restored); the editor need not wait for its next look.
+void ShellEditor::watchTopLevel()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == watchedTop.getComponent())
+        return;
+
+    if (watchedTop != nullptr)
+        watchedTop->removeComponentListener (this);
+
+    watchedTop = top;
+
+    if (top != nullptr && top != this)
+        top->addComponentListener (this);
+}
+
+void ShellEditor::componentBroughtToFront (juce::Component&)
+{
+    if (! bridge.isShown())
+        followVisibility();
+}
+
+void ShellEditor::broughtToFront()
+{
+    componentBroughtToFront (*this);
 }
 
 void ShellEditor::visibilityChanged()
@@ -90,7 +132,14 @@ void ShellEditor::followVisibility()
         return;
 
     auto const* peer = getPeer();
-    bridge.setShown (isShowing() && peer != nullptr && windowShown (*peer));
+    auto const shown = isShowing() && peer != nullptr && windowShown.check (*peer);
+    bridge.setShown (shown);
+    ticksSinceCheck = 0;
+
+    auto const pace = juce::jlimit (fastestTickMs, checkEveryMs, (int) std::floor (bridge.recordGapMs()));
+
+    if (auto const period = shown ? pace : hiddenTickMs; getTimerInterval() != period)
+        startTimer (period);
 }
 
 // The web view starts its engine's processes as it is made, so it is made only once the editor is
@@ -139,6 +188,10 @@ void ShellEditor::openFaceOnceShown()
 ShellEditor::~ShellEditor()
 {
     stopTimer();
+
+    if (watchedTop != nullptr && watchedTop != this)
+        watchedTop->removeComponentListener (this);
+
     bridge.endGestures();   // no gesture may stay open in the host
     web.reset();
 }
@@ -171,7 +224,9 @@ void ShellEditor::timerCallback()
     if (web == nullptr)
         return;
 
-    followVisibility();
+    if (! bridge.isShown() || ++ticksSinceCheck >= juce::jmax (1, checkEveryMs / getTimerInterval()))
+        followVisibility();
+
     bridge.tick (juce::Time::getMillisecondCounterHiRes());
 }
 

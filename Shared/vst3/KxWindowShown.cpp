@@ -25,9 +25,35 @@ std::vector<long> longsOf (::Display* display, ::Window window, Atom property, A
     return { data, data + prop.numItems };
 }
 
+// The window holding WM_STATE from this one up (below the manager's frame, or a child of the
+// root where the manager adds no frame), and its state; 0 when there is none.
+std::pair<::Window, std::vector<long>> managedTopLevel (::Display* display, ::Window window, Atom wmState)
+{
+    auto* x = juce::X11Symbols::getInstance();
+
+    for (int depth = 0; depth < deepestNesting && window != 0; ++depth)
+    {
+        if (auto state = longsOf (display, window, wmState, wmState); ! state.empty())
+            return { window, std::move (state) };
+
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+
+        if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return {};
+
+        if (children != nullptr)
+            x->xFree (children);
+
+        window = parent == root ? 0 : parent;
+    }
+
+    return {};
+}
+
 } // namespace
 
-bool windowShown (juce::ComponentPeer const& peer)
+bool WindowShown::check (juce::ComponentPeer const& peer)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* x = juce::X11Symbols::getInstance();
@@ -37,54 +63,62 @@ bool windowShown (juce::ComponentPeer const& peer)
         return true;
 
     juce::XWindowSystemUtilities::ScopedXLock const lock;
-    auto window = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    auto const window = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+
+    if (window == 0)
+        return true;
+
+    if (window != own)
+    {
+        own = window;
+        looked = false;
+    }
 
     // Unviewable: this window or one that holds it is unmapped (a window manager unmaps what it
     // minimises or moves to another workspace, a host what it hides).
     XWindowAttributes attributes {};
 
-    if (window == 0 || x->xGetWindowAttributes (display, window, &attributes) == 0)
+    if (x->xGetWindowAttributes (display, window, &attributes) == 0)
         return true;
 
     if (attributes.map_state != IsViewable)
         return false;
 
-    // Up to the top-level: a compositing window manager keeps a minimised window mapped and says
-    // so only in the properties of the window it manages, the one holding WM_STATE (below its
-    // frame, or a child of the root where the manager adds no frame).
+    // A compositing window manager keeps a minimised window mapped and says so only in the
+    // properties of the top-level window it manages.
     static Atom const wmState = x->xInternAtom (display, "WM_STATE", False);
     static Atom const netState = x->xInternAtom (display, "_NET_WM_STATE", False);
     static Atom const hidden = x->xInternAtom (display, "_NET_WM_STATE_HIDDEN", False);
 
-    for (int depth = 0; depth < deepestNesting && window != 0; ++depth)
+    std::vector<long> state;
+
+    if (looked && topLevel != 0)
+        state = longsOf (display, (::Window) topLevel, wmState, wmState);
+
+    auto const nowMs = juce::Time::getMillisecondCounter();
+
+    if (state.empty() && (! looked || topLevel != 0 || nowMs - lookedAtMs >= 1000))
     {
-        if (auto const state = longsOf (display, window, wmState, wmState); ! state.empty())
-        {
-            if (state[0] != NormalState)   // iconic or withdrawn
-                return false;
-
-            auto const net = longsOf (display, window, netState, XA_ATOM);
-            return std::find (net.begin(), net.end(), (long) hidden) == net.end();
-        }
-
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-
-        if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return true;
-
-        if (children != nullptr)
-            x->xFree (children);
-
-        window = parent == root ? 0 : parent;
+        auto found = managedTopLevel (display, window, wmState);
+        topLevel = (juce::pointer_sized_uint) found.first;
+        state = std::move (found.second);
+        looked = true;
+        lookedAtMs = nowMs;
     }
 
-    return true;   // no window manager: a mapped window shows
+    if (state.empty())
+        return true;   // no window manager: a mapped window shows
+
+    if (state[0] != NormalState)   // iconic or withdrawn
+        return false;
+
+    auto const net = longsOf (display, (::Window) topLevel, netState, XA_ATOM);
+    return std::find (net.begin(), net.end(), (long) hidden) == net.end();
 }
 
 #else
 
-bool windowShown (juce::ComponentPeer const&)
+bool WindowShown::check (juce::ComponentPeer const&)
 {
     return true;
 }

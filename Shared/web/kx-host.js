@@ -74,6 +74,12 @@
     send({ t: 'set', id: id, v: value });
   };
 
+  /* A request of the face's own kind, { t, v }: a preset to load, save or delete. */
+  H.post = function (t, v) {
+    if (!H.started) return;
+    send({ t: t, v: v });
+  };
+
   H.grab = function (id, on) {
     send({ t: 'grab', id: id, v: !!on });
   };

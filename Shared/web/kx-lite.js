@@ -3,7 +3,7 @@
 (function (root) {
   'use strict';
 
-  var W = 900, H = 560;           // the designed size of every Lite face
+  var W = 900, H = 560;           // the designed size of a Lite face; a larger face gives its own
   var A = 2.36;                   // the knob's travel runs from -A to +A radians, 0 straight up
   var TRACK_R = 30;
   var DRAG_PX = 180, FINE_PX = 700;
@@ -93,7 +93,44 @@
     return e;
   }
 
-  function buildKnob(s, model, app) {
+  /* Typing a value: a click on the knob's value text opens a field holding it; Enter or leaving
+     the field sets what was typed (read by the control library's parser, "2.4k" as 2400), Escape
+     or text that is no number keeps the value. */
+  function entry(s, model, text, paint) {
+    var open = null;
+    text.addEventListener('pointerdown', function (e) { e.stopPropagation(); });
+    text.addEventListener('click', function () {
+      if (open) return;
+      var input = make('input');
+      var done = false;
+      open = input;
+      input.value = shown(s, model.v[s.id]);
+      input.setAttribute('aria-label', s.label);
+      text.textContent = '';
+      text.appendChild(input);
+      input.focus();
+      input.select();
+      function end(commit) {
+        if (done) return;
+        done = true;
+        var parse = root.Lumenor && root.Lumenor.parseNum;
+        var x = parse ? parse(input.value) : parseFloat(input.value);
+        open = null;
+        input.remove();
+        if (commit && isFinite(x)) model.set(s.id, s.step ? Math.round(x / s.step) * s.step : x);
+        paint();
+      }
+      input.addEventListener('keydown', function (e) {
+        e.stopPropagation();
+        if (e.key === 'Enter') end(true);
+        else if (e.key === 'Escape') end(false);
+      });
+      input.addEventListener('blur', function () { end(true); });
+    });
+    return function () { return open !== null; };
+  }
+
+  function buildKnob(s, model, app, typing) {
     var box = make('div', 'liteKnob');
     box.tabIndex = 0;
     box.dataset.id = s.id;
@@ -162,7 +199,8 @@
       e.preventDefault();
     });
 
-    return {
+    var typingNow = function () { return false; };
+    var knob = {
       el: box,
       paint: function () {
         var x = model.v[s.id];
@@ -170,11 +208,13 @@
         var a0 = s.bipolar ? 0 : -A;
         valueArc.setAttribute('d', Math.abs(a - a0) < 0.01 ? '' : arc(Math.min(a0, a), Math.max(a0, a), TRACK_R));
         needle.setAttribute('transform', 'rotate(' + (a * 180 / Math.PI) + ')');
-        text.textContent = shown(s, x);
+        if (!typingNow()) text.textContent = shown(s, x);
         box.setAttribute('aria-valuenow', x);
         box.setAttribute('aria-valuetext', shown(s, x));
       }
     };
+    if (typing) typingNow = entry(s, model, text, knob.paint);
+    return knob;
   }
 
   function buildSwitch(s, model) {
@@ -220,8 +260,11 @@
     bar.style.height = clamp(t, 0, 1) * 100 + '%';
   }
 
+  /* o.width, o.height: the face's designed size (a Lite's 900 x 560 when not given); o.typing:
+     the knobs take typed values. */
   function init(o) {
     var doc = root.document;
+    var fw = o.width || W, fh = o.height || H;
     var app = doc.getElementById('app') || doc.querySelector('.lite');
     var controls = [];
     var power = doc.getElementById('litePower');
@@ -258,7 +301,7 @@
     var plate = doc.querySelector('.litePlate');
     var row = (plate && plate.querySelector('.liteControls')) || plate;
     (o.params || []).forEach(function (s) {
-      var c = s.toggle ? buildSwitch(s, model) : s.choices ? buildMenu(s, model) : buildKnob(s, model, app);
+      var c = s.toggle ? buildSwitch(s, model) : s.choices ? buildMenu(s, model) : buildKnob(s, model, app, !!o.typing);
       controls.push(c);
       if (row) row.appendChild(c.el);
     });
@@ -292,13 +335,13 @@
 
     if (HOST) {
       root.KXHost.attach({
-        app: app, width: W, height: H, onState: model.take, onUi: takeUi, onShow: o.onShow,
+        app: app, width: fw, height: fh, onState: model.take, onUi: takeUi, onShow: o.onShow,
         pace: paced = motion ? motion.motion().meters : 0
       });
     }
     if (root.KXWindow) {
       var opening = HOST ? root.KXWindow.modeFor(root.KXHost.openingScale) : null;
-      root.KXWindow.init(app, W, H, 'kx-' + o.id, null, opening);
+      root.KXWindow.init(app, fw, fh, 'kx-' + o.id, null, opening);
     }
 
     paint();

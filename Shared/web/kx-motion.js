@@ -12,7 +12,7 @@
   var MOTIONS = {
     full: { label: 'Full', fps: 15, calmFps: 3, meadowFps: 5, meters: 15, sway: true },
     calm: { label: 'Calm', fps: 4, calmFps: 1, meadowFps: 1, meters: 10, sway: false },
-    still: { label: 'Still', fps: 0, calmFps: 0, meadowFps: 0, meters: 10, sway: false }
+    still: { label: 'Still', fps: 0, calmFps: 0, meadowFps: 0, meters: 5, sway: false }
   };
   var ORDER = ['full', 'calm', 'still'];
   var KEY = 'kxmotion.';

@@ -206,7 +206,11 @@ function lumenorWorkletBase() {
       for (const k of this.names) {
         const d = this.decl[k], v = s[k];
         if (d.bool) p[k] = v === true;
-        else if (d.options) { if (d.options.indexOf(v) >= 0) p[k] = v; }
+        else if (d.options) {
+          // A choice by the processor's key for it, or by its index (a face that has only the board's list)
+          if (d.options.indexOf(v) >= 0) p[k] = v;
+          else if (Number.isInteger(v) && v >= 0 && v < d.options.length) p[k] = d.options[v];
+        }
         else if (typeof v === 'number' && v === v) p[k] = v < d.min ? d.min : v > d.max ? d.max : v;
         settings[d.position] = d.bool ? (p[k] ? 1 : 0) : d.options ? d.options.indexOf(p[k]) : p[k];
       }

@@ -5,6 +5,9 @@
   'use strict';
 
   var TAU = Math.PI * 2;
+  var KXScene = root.KXScene || require('../../Shared/web/kx-scene.js');
+  var clamp = KXScene.clamp, mulberry32 = KXScene.mulberry32, rgba = KXScene.rgba, meterPos = KXScene.meterPos;
+  var STEP_MS = KXScene.STEP_MS;   // the frame the easing rate below is given for
 
   // The full board's settings this edition holds fixed, as the preview processor names them.
   var FIXED = {
@@ -37,11 +40,7 @@
   ];
 
   var SEED = 907;
-  var MAX_DPR = 3;
-  var LIVE_MS = 400;           // a report that saw audio keeps the scene alive this long
   var OPEN_EASE = 0.08;        // per 60 Hz frame, towards the flower's target openness
-  var LEVEL_FALL = 0.94;       // per 60 Hz frame, the light and meters fall back
-  var STEP_MS = 1000 / 60;     // the frame the two rates above are given for
   // The frame rates are the Motion setting's (KXMotion): while sound plays the scene draws as few as
   // 15 frames a second, each for its own moment.
   var FULL = { fps: 15, calmFps: 3, meadowFps: 5, meters: 15, sway: true };
@@ -60,18 +59,6 @@
     { id: 'trDepth', label: 'Tremolo', min: 0, max: 100, unit: '%', def: 60, fmt: pct },
     { id: 'mix', label: 'Mix', min: 0, max: 100, unit: '%', def: 100, fmt: pct }
   ];
-
-  function clamp(x, a, b) { return Math.min(b, Math.max(a, x)); }
-
-  function mulberry32(seed) {
-    var a = seed >>> 0;
-    return function () {
-      a = (a + 0x6D2B79F5) >>> 0;
-      var t = Math.imul(a ^ (a >>> 15), 1 | a);
-      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-  }
 
   /* The fixed geometry of the scene at W x H CSS pixels; the same on every load at that size. */
   function build(W, H) {
@@ -187,16 +174,12 @@
     this.preview = null;
     this.wake = function () {};
     this.motion = function () { return face.motion ? face.motion.motion() : FULL; };
-    this.levelAt = null;                       // the moment the meters' levels were last worked out
-    this.live = { at: 0, act: 0, chPh: 0, chSw: 0, phPh: 0, phL: 700, trPh: 0, trL: 1, inPk: 0, outPk: 0, lev: 0, inLev: 0 };
+    this.live = new KXScene.Report(REPORT_KEYS, { phL: 700, trL: 1 });
     this.seen = { ch: 0, ph: 0, tr: 0 };
     this.anim = { ch: 0, ph: 0, tr: 0 };
     this.W = 860; this.H = 302; this.dpr = 1;
     this.geo = null;
-    this.meters = { inp: root.document.getElementById('mIn'), out: root.document.getElementById('mOut') };
-    this.shown = { inp: -1, out: -1 };   // what the meters show now
-    this.due = { inp: 0, out: 0 };       // what the last frame found for them
-    this.turn = 'inp';                   // the meter to move next
+    this.meters = new KXScene.Meters(face, root.document);
     this.back = { canvas: null, key: '' };     // sky, sun, hills and ring
     this.meadow = { canvas: null, key: '' };   // the back with the small flowers over it
     this.grass = { canvas: null, key: '' };    // the grass alone
@@ -213,31 +196,19 @@
 
   Scene.prototype.ingest = function (x) {
     if (!x || typeof x !== 'object') return;
-    var now = TandrelLite.now(), live = this.live;
-    REPORT_KEYS.forEach(function (k) {
-      if (typeof x[k] === 'number' && isFinite(x[k])) live[k] = x[k];
-    });
-    if (typeof x.inPk === 'number' && isFinite(x.inPk)) live.inPk = Math.max(live.inPk, x.inPk);
-    if (typeof x.outPk === 'number' && isFinite(x.outPk)) live.outPk = Math.max(live.outPk, x.outPk);
-    if (x.live !== false) live.at = now;
+    var now = TandrelLite.now(), sound = this.live.take(x, now);
     this.seen.ch = this.seen.ph = this.seen.tr = now;
     // Sound brings the next frame forward; a report of silence changes nothing on a calm scene
     // (they come 30 times a second inside the plug-in, sound or not).
-    if (!this.busy && x.live !== false) this.wake(this.motion().fps > 0);
+    if (!this.busy && sound) this.wake(this.motion().fps > 0);
   };
 
   Scene.prototype.resize = function () {
-    var box = this.canvas.parentElement;
-    var W = box ? box.clientWidth : 0, H = box ? box.clientHeight : 0;
-    if (!W || !H) { W = 860; H = 302; }
-    var z = parseFloat(this.app.style.zoom);
-    if (!isFinite(z) || z <= 0) z = 1;
-    this.dpr = Math.min(MAX_DPR, (root.devicePixelRatio || 1) * z);
-    this.canvas.width = Math.round(W * this.dpr);
-    this.canvas.height = Math.round(H * this.dpr);
+    var size = KXScene.fit(this.canvas, this.app, 860, 302);
+    this.dpr = size.dpr;
     this.drawnKey = null;   // the canvas is empty again
-    if (!this.geo || this.W !== W || this.H !== H) this.geo = build(W, H);
-    this.W = W; this.H = H;
+    if (!this.geo || this.W !== size.W || this.H !== size.H) this.geo = build(size.W, size.H);
+    this.W = size.W; this.H = size.H;
   };
 
   function petal(ctx, cx, cy, a, r, w) {
@@ -263,11 +234,6 @@
     ctx.arc(x, y, r, 0, TAU);
     ctx.fillStyle = style;
     ctx.fill();
-  }
-
-  function rgba(hex, a) {
-    var n = parseInt(hex.slice(1), 16);
-    return 'rgba(' + (n >> 16) + ',' + ((n >> 8) & 255) + ',' + (n & 255) + ',' + a + ')';
   }
 
   function stem(ctx, x0, y0, x1, y1, b) {
@@ -465,17 +431,12 @@
     });
   }
 
-  /* Meter position of a peak on a 60 dB scale. */
-  function meterPos(x) {
-    return clamp((20 * Math.log10(Math.max(x, 1e-6)) + 60) / 60, 0, 1);
-  }
-
   Scene.prototype.draw = function (now) {
     var ctx = this.ctx, g = this.geo, W = this.W, H = this.H, ground = g.ground;
     var v = this.face.v, live = this.live, anim = this.anim, seen = this.seen;
     var t = now / 1000;
 
-    var playing = live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
+    var playing = live.sounding(now, this.preview);
     var byp = v.bypass ? 1 : 0;
     var mix = v.mix / 100;
 
@@ -593,17 +554,8 @@
   /* The light and the meters' levels at now: the peaks taken in since, and the fall since the last
      time, by the clock. True while the meters still move. */
   Scene.prototype.levels = function (now) {
-    var live = this.live;
-    var steps = this.levelAt === null ? 1 : clamp((now - this.levelAt) / STEP_MS, 0, 1e4);
-    this.levelAt = now;
-    var fall = Math.pow(LEVEL_FALL, steps);
-    live.lev = Math.max(live.outPk, fall * live.lev);
-    live.inLev = Math.max(live.inPk, fall * live.inLev);
-    live.inPk = live.outPk = 0;
-    var playing = live.at > 0 && now - live.at < LIVE_MS && (!this.preview || !!this.preview.playing);
-    this.due.inp = playing ? meterPos(live.inLev) : 0;
-    this.due.out = playing ? meterPos(live.lev) : 0;
-    return playing || this.shown.inp > 0 || this.shown.out > 0;
+    this.live.fall(now);
+    return this.meters.aim(this.live, this.live.sounding(now, this.preview));
   };
 
   /* The box, in CSS pixels, that a flower stays inside whatever its sway and openness: its halo
@@ -618,16 +570,8 @@
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
   }
 
-  /* Moves a meter only when it would show a difference: each move restyles the page. */
-  Scene.prototype.meter = function (which, x) {
-    if (Math.abs(x - this.shown[which]) < 0.002 && (x > 0 || this.shown[which] === 0)) return false;
-    this.shown[which] = x;
-    this.face.meter(this.meters[which], x);
-    return true;
-  };
-
   /* Moves the input or output meter to its level, when it would show a difference. */
-  Scene.prototype.moveMeter = function (which) { return this.meter(which, this.due[which]); };
+  Scene.prototype.moveMeter = function (which) { return this.meters.move(which); };
 
   /* The envelope of a motion too fast to draw: a soft band of the flower's colour between the
      radii it swings between, whose strength follows the depth. */
@@ -830,48 +774,17 @@
     var oak = new Oak(app);
     oak.update(scene.dpr);
 
-    var L = root.Lumenor;
-    if (!face.HOST && L && typeof L.preview === 'function') {
-      var parts = [root.lumenorWorkletBase, root.lumenorTandrelWorklet].map(String);
-      preview = L.preview({
-        code: 'const B=(' + parts[0] + ')();(' + parts[1] + ')(B);',
-        name: 'lumenor-tandrel',
-        engine: root.lumenorTandrelEngine,
-        custom: { keys: chords },
-        els: {
-          source: doc.getElementById('source'),
-          play: doc.getElementById('play'),
-          monitor: doc.getElementById('monitor'),
-          status: doc.getElementById('liteStatus'),
-          file: doc.getElementById('audioFile')
-        },
-        onReady: post,
-        onMessage: function (d) { if (d && d.type === 'meter') scene.ingest(d); }
-      });
-      scene.preview = preview;
-    } else if (!face.HOST) {
-      // No sound library on this page: no Play button that cannot play.
-      doc.getElementById('previewBox').hidden = true;
-    }
-
-    // The scene and the meters in one frame loop, at the Motion setting's rates, and nothing while
-    // the face is out of sight; a record with sound, a control or a new size wakes it.
-    frames = root.KXFrames.loop({
-      motion: scene.motion,
+    var stage = root.KXScene.stage({
+      doc: doc,
+      face: face,
+      scene: scene,
       now: function () { return TandrelLite.now(); },
-      draw: function (now) { return scene.draw(now); },
-      levels: function (now) { return scene.levels(now); },
-      meters: [function () { return scene.moveMeter('inp'); }, function () { return scene.moveMeter('out'); }]
+      onReady: post,
+      custom: { keys: chords },
+      onResize: function () { oak.update(scene.dpr); }
     });
-    scene.wake = frames.wake;
-
-    function resize() { scene.resize(); oak.update(scene.dpr); frames.wake(true); }
-    root.addEventListener('resize', resize);
-    root.addEventListener('kxwindow', resize);
-    if (doc.fonts) {
-      doc.fonts.addEventListener('loadingdone', function () { scene.fonts++; frames.wake(true); });
-      if (doc.fonts.ready) doc.fonts.ready.then(function () { scene.fonts++; frames.wake(true); });
-    }
+    preview = stage.preview;
+    frames = stage.frames;
 
     TandrelLite.frames = frames;
     TandrelLite.face = face;

@@ -42,7 +42,7 @@ TEST (ResourceTable, ListsEveryPageFileInByteOrderOfItsName)
         { "index_html", "index.html" },                      { "kxframes_js", "kx-frames.js" },
         { "kxhost_js", "kx-host.js" },                       { "kxlite_css", "kx-lite.css" },
         { "kxlite_js", "kx-lite.js" },                       { "kxmotion_js", "kx-motion.js" },
-        { "kxwindow_js", "kx-window.js" },                   { "lumenoraudio_js", "lumenor-audio.js" },
+        { "kxscene_js", "kx-scene.js" },                     { "kxwindow_js", "kx-window.js" },                   { "lumenoraudio_js", "lumenor-audio.js" },
         { "lumenorworklet_js", "lumenor-worklet.js" },       { "lumenor_js", "lumenor.js" },
         { "tandrelboardsimd_wasm", "tandrel-board-simd.wasm" }, { "tandrelboard_wasm", "tandrel-board.wasm" },
         { "tandreldsp_js", "tandrel-dsp.js" },               { "tandrellite_css", "tandrel-lite.css" },

@@ -42,3 +42,32 @@ test('the preview server serves page files by name with their types, on 127.0.0.
     fs.rmSync(path.join(os.tmpdir(), 'kx-outside.txt'), { force: true });
   }
 });
+
+test('with several faces the first page links each, and each face is served under its own path', async () => {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-pages-'));
+  for (const key of ['lite', 'full']) {
+    fs.mkdirSync(path.join(base, key));
+    fs.writeFileSync(path.join(base, key, 'index.html'), `<p>${key}</p>`);
+    fs.writeFileSync(path.join(base, key, 'face.js'), key);
+  }
+  const server = await serve({ lite: path.join(base, 'lite'), full: path.join(base, 'full') }, 0);
+  const at = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const first = await (await fetch(`${at}/`)).text();
+    assert.match(first, /href="\/lite\/"[^<]*>Lumenor Tandrel Lite</);
+    assert.match(first, /href="\/full\/"[^<]*>Lumenor Tandrel</);
+    const cases = [
+      ['/lite/', 200, '<p>lite</p>'], ['/full/', 200, '<p>full</p>'], ['/full/face.js?x', 200, 'full'],
+      ['/lite/face.js', 200, 'lite'], ['/full', 200, '<p>full</p>'],   // redirected to the folder
+      ['/face.js', 404], ['/other/index.html', 404], ['/full/..%2Flite%2Fface.js', 404]
+    ];
+    for (const [p, status, body] of cases) {
+      const res = await fetch(at + p);
+      assert.equal(res.status, status, p);
+      if (body) assert.equal(await res.text(), body, p);
+    }
+  } finally {
+    server.close();
+    fs.rmSync(base, { recursive: true, force: true });
+  }
+});

@@ -1,8 +1,10 @@
 #!/usr/bin/env node
-/* Serves the built page folder on 127.0.0.1 so the face can be opened in a browser.
+/* Serves built page folders on 127.0.0.1 so the faces can be opened in a browser.
      node tools/preview/serve.js FOLDER [--port N]
-   Files are served by name, as the plug-in's resource table serves them: any folder part of
-   the path is ignored, "/" is the page. Prints the address once listening. */
+     node tools/preview/serve.js KEY=FOLDER KEY=FOLDER ... [--port N]
+   Files are served by name, as the plug-in's resource table serves them. With one folder any
+   folder part of the path is ignored and "/" is the page; with several, "/" lists them and each
+   face is under "/KEY/". Prints the address once listening. */
 'use strict';
 
 const http = require('http');
@@ -38,14 +40,45 @@ function fileNameOf(url) {
   return name;
 }
 
-function serve(folder, port) {
-  const root = path.resolve(folder);
+const TITLES = { lite: 'Lumenor Tandrel Lite', full: 'Lumenor Tandrel' };
+
+/* The first page when several faces are served: a link to each. */
+function listPage(keys) {
+  const esc = (t) => String(t).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  const items = keys.map((k) => `<li><a href="/${esc(k)}/">${esc(TITLES[k] || k)}</a></li>`).join('');
+  return '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Kexon Audio \u2014 preview</title>' +
+    '<style>body{font:15px sans-serif;background:#15110b;color:#efe7d4;margin:3em}a{color:#f1d9a0}li{margin:.6em 0}</style>' +
+    `</head><body><h1>Faces</h1><ul>${items}</ul></body></html>`;
+}
+
+/* folders: one folder, or { KEY: folder, ... }. */
+function serve(folders, port) {
+  const many = typeof folders === 'object';
+  const roots = many ? Object.fromEntries(Object.entries(folders).map(([k, f]) => [k, path.resolve(f)])) : null;
+  const single = many ? null : path.resolve(folders);
   const server = http.createServer((req, res) => {
     const notFound = () => {
       res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });
       res.end('Not found\n');
     };
-    const name = req.method === 'GET' || req.method === 'HEAD' ? fileNameOf(req.url) : null;
+    if (req.method !== 'GET' && req.method !== 'HEAD') return notFound();
+    let root = single;
+    if (many) {
+      const url = req.url.split('?')[0];
+      if (url === '/') {
+        const page = Buffer.from(listPage(Object.keys(roots)));
+        res.writeHead(200, { 'Content-Type': 'text/html', 'Content-Length': page.length, 'Cache-Control': 'no-store' });
+        return res.end(req.method === 'HEAD' ? undefined : page);
+      }
+      const key = url.split('/')[1];
+      if (!Object.prototype.hasOwnProperty.call(roots, key)) return notFound();
+      if (url === '/' + key) {
+        res.writeHead(301, { Location: '/' + key + '/' });
+        return res.end();
+      }
+      root = roots[key];
+    }
+    const name = fileNameOf(req.url);
     if (!name) return notFound();
     fs.readFile(path.join(root, name), (err, data) => {
       if (err) return notFound();
@@ -67,12 +100,14 @@ if (require.main === module) {
   const args = process.argv.slice(2);
   const portAt = args.indexOf('--port');
   const port = portAt >= 0 ? Number(args.splice(portAt, 2)[1]) : 0;
-  const folder = args[0];
-  if (!folder || !fs.existsSync(path.join(folder, 'index.html')) || !Number.isInteger(port)) {
-    console.error('usage: serve.js FOLDER [--port N]   (FOLDER holds the built page: index.html, ...)');
+  const keyed = args.length > 0 && args.every((a) => /^[a-z][a-z0-9-]*=/.test(a));
+  const folders = keyed ? Object.fromEntries(args.map((a) => [a.slice(0, a.indexOf('=')), a.slice(a.indexOf('=') + 1)])) : args[0];
+  const list = keyed ? Object.values(folders) : [folders];
+  if ((!keyed && args.length !== 1) || list.some((f) => !f || !fs.existsSync(path.join(f, 'index.html'))) || !Number.isInteger(port)) {
+    console.error('usage: serve.js FOLDER | KEY=FOLDER ... [--port N]   (each FOLDER holds a built page: index.html, ...)');
     process.exit(2);
   }
-  serve(folder, port).then((server) => {
+  serve(folders, port).then((server) => {
     console.log(`http://127.0.0.1:${server.address().port}/`);
   }, (err) => {
     console.error(`serve.js: ${err.message}`);
@@ -80,4 +115,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { serve, mimeFor, fileNameOf };
+module.exports = { serve, mimeFor, fileNameOf, listPage };

@@ -68,23 +68,34 @@ function fakeBridge() {
 }
 
 /* Opens the page. o: viewport {width, height}, hosted (fake bridge), mode (stored window size),
-   reducedMotion ('reduce'), clock (the page's timers, frames and clock under the test's hand:
-   page.clock.runFor moves them). */
+   reducedMotion ('reduce'), clock (the page's timers, frames and clock under the test's hand alone:
+   page.clock.runFor moves them), presets (a file served as the page's presets.json), context (an
+   open browser context to use: its storage is kept between pages). */
 async function openPage(browser, server, o = {}) {
-  const context = await browser.newContext({ viewport: o.viewport || { width: 1000, height: 680 },
-                                             reducedMotion: o.reducedMotion || 'no-preference' });
+  const context = o.context || await browser.newContext({ viewport: o.viewport || { width: 1000, height: 680 },
+                                                          reducedMotion: o.reducedMotion || 'no-preference' });
   const page = await context.newPage();
   if (o.clock) await page.clock.install({ time: 0 });
   page.setDefaultTimeout(WAIT_MS);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   if (o.mode) {
-    await page.addInitScript((m) => localStorage.setItem('kxwin2.kx-tandrel-lite', m), o.mode);
+    await page.addInitScript((m) => {
+      localStorage.setItem('kxwin2.kx-tandrel-lite', m);
+      localStorage.setItem('kxwin2.kx-tandrel', m);
+    }, o.mode);
   }
   if (o.hosted) await page.addInitScript(fakeBridge);
+  if (o.presets) {
+    const body = fs.readFileSync(o.presets);
+    await page.route('**/presets.json', (r) => r.fulfill({ body, contentType: 'application/json' }));
+  }
   await page.goto(server.url, { waitUntil: 'load' });
-  if (o.clock) await page.clock.runFor(100);
-  else await page.waitForFunction(() => window.TandrelLite && window.TandrelLite.scene);
+  // The clock held still from here: only the test moves it, so a busy machine changes no count.
+  if (o.clock) {
+    await page.clock.pauseAt(1000);
+    await page.clock.runFor(100);
+  } else await page.waitForFunction(() => (window.TandrelLite || window.Tandrel || {}).scene);
   page.errors = errors;
   return page;
 }

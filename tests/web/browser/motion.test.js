@@ -43,7 +43,7 @@ test('each Motion choice draws at its own rate while sound plays', async () => {
   const page = await h.openPage(browser, server, { hosted: true, viewport: EDITOR, clock: true });
   await playSound(page);
   // choice, scene frames and meter moves (both meters) in 2 s
-  for (const [mode, frames, meters] of [['full', 30, 60], ['calm', 8, 40], ['still', 0, 40]]) {
+  for (const [mode, frames, meters] of [['full', 30, 60], ['calm', 8, 40], ['still', 0, 20]]) {
     await page.selectOption('#motion', mode);
     await page.clock.runFor(500);
     const got = await countOver(page, 2000);
@@ -56,7 +56,7 @@ test('each Motion choice draws at its own rate while sound plays', async () => {
   await page.click('[data-id=phOn] button');
   await page.clock.runFor(100);
   assert.equal((await counts(page)).frames - still.frames, 1);
-  assert.deepEqual(await h.sent(page, 'pace'), [{ t: 'pace', v: 15 }, { t: 'pace', v: 10 }], 'records asked for as often as the meters move');
+  assert.deepEqual(await h.sent(page, 'pace'), [{ t: 'pace', v: 15 }, { t: 'pace', v: 10 }, { t: 'pace', v: 5 }], 'records asked for as often as the meters move');
   assert.deepEqual((await h.sent(page, 'ui')).map((m) => JSON.parse(m.v)), [{ motion: 'full' }, { motion: 'calm' }, { motion: 'still' }]);
   assert.deepEqual(page.errors, []);
   await page.context().close();

@@ -49,7 +49,7 @@ test('the skeleton: elements, texts, layout at 100 %, script order', async () =>
     meters: ['In', 'Out'],
     status: 'Preview: press Play to hear it',
     get: ['Get the full version', 'Lumenor Tandrel: seven pedals in a row, octave to rotary, every rate and depth, sync, presets'],
-    scripts: ['kx-window.js', 'kx-host.js', 'kx-motion.js', 'kx-frames.js', 'lumenor.js', 'lumenor-audio.js', 'lumenor-worklet.js', 'tandrel-dsp.js', 'kx-lite.js', 'tandrel-lite.js'],
+    scripts: ['kx-window.js', 'kx-host.js', 'kx-motion.js', 'kx-frames.js', 'kx-scene.js', 'lumenor.js', 'lumenor-audio.js', 'lumenor-worklet.js', 'tandrel-dsp.js', 'kx-lite.js', 'tandrel-lite.js'],
     sheets: ['kx-lite.css', 'tandrel-lite.css']
   });
 
