@@ -93,7 +93,8 @@ juce::String valueOf (ParamSpec const& param, juce::var const& v, float& plain)
     return {};
 }
 
-juce::String readEntry (juce::var const& entry, std::vector<ParamSpec> const& params, Preset& preset)
+juce::String readEntry (juce::var const& entry, std::vector<ParamSpec> const& params, juce::String const& bypassId,
+                        Preset& preset)
 {
     auto* object = entry.getDynamicObject();
     if (object == nullptr || entry.isArray())
@@ -129,6 +130,8 @@ juce::String readEntry (juce::var const& entry, std::vector<ParamSpec> const& pa
             ++i;
         if (i == params.size())
             return "unknown setting \"" + id.substring (0, 40) + "\"";
+        if (id == bypassId)
+            return "\"" + id + "\" is the host's switch, which a preset leaves alone";
         if (auto const problem = valueOf (params[i], setting.value, preset.values[i]); problem.isNotEmpty())
             return problem;
     }
@@ -180,7 +183,7 @@ std::vector<float> baseValues (std::vector<ParamSpec> const& params)
     return values;
 }
 
-Parsed parseSet (juce::String const& text, std::vector<ParamSpec> const& params)
+Parsed parseSet (juce::String const& text, std::vector<ParamSpec> const& params, juce::String const& bypassId)
 {
     juce::var parsed;
     if (auto const problem = readJson (text, maxSetBytes, 4, parsed); problem.isNotEmpty())
@@ -197,7 +200,7 @@ Parsed parseSet (juce::String const& text, std::vector<ParamSpec> const& params)
     for (int i = 0; i < list->size(); ++i)
     {
         Preset preset;
-        auto const problem = readEntry (list->getReference (i), params, preset);
+        auto const problem = readEntry (list->getReference (i), params, bypassId, preset);
         auto const label = "preset " + juce::String (i + 1)
                          + (preset.name.isNotEmpty() ? " (\"" + preset.name + "\")" : juce::String()) + ": ";
 
@@ -211,7 +214,7 @@ Parsed parseSet (juce::String const& text, std::vector<ParamSpec> const& params)
     return out;
 }
 
-Parsed parseEntry (juce::String const& text, std::vector<ParamSpec> const& params)
+Parsed parseEntry (juce::String const& text, std::vector<ParamSpec> const& params, juce::String const& bypassId)
 {
     juce::var parsed;
     if (auto const problem = readJson (text, maxEntryBytes, 2, parsed); problem.isNotEmpty())
@@ -219,12 +222,12 @@ Parsed parseEntry (juce::String const& text, std::vector<ParamSpec> const& param
 
     Parsed out;
     out.presets.emplace_back();
-    if (auto const problem = readEntry (parsed, params, out.presets.back()); problem.isNotEmpty())
+    if (auto const problem = readEntry (parsed, params, bypassId, out.presets.back()); problem.isNotEmpty())
         return failed (problem);
     return out;
 }
 
-juce::String entryText (Preset const& preset, std::vector<ParamSpec> const& params)
+juce::String entryText (Preset const& preset, std::vector<ParamSpec> const& params, juce::String const& bypassId)
 {
     auto* settings = new juce::DynamicObject();
     juce::var const settingsVar (settings);
@@ -234,6 +237,8 @@ juce::String entryText (Preset const& preset, std::vector<ParamSpec> const& para
         auto const& param = params[i];
         auto const v = preset.values[i];
 
+        if (param.id == bypassId)
+            continue;
         if (param.isChoice())
             settings->setProperty (param.id, param.choices[juce::jlimit (0, param.choices.size() - 1, (int) std::lround (v))]);
         else if (param.isSwitch())

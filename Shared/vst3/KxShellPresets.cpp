@@ -19,9 +19,15 @@ bool nearlyEqual (float a, float b) noexcept
 
 } // namespace
 
+// The bypass is the host's switch: presets neither set it nor count it as a move.
+bool ShellProcessor::presetsLeaveAlone (size_t index) const noexcept
+{
+    return (int) index == bypassIndex;
+}
+
 void ShellProcessor::PresetWatch::parameterValueChanged (int index, float normalised)
 {
-    if (index < 0 || index >= (int) owner.config.params.size())
+    if (index < 0 || index >= (int) owner.config.params.size() || owner.presetsLeaveAlone ((size_t) index))
         return;
 
     if (! nearlyEqual (normalised, owner.presetTargets[(size_t) index].load (std::memory_order_relaxed)))
@@ -91,7 +97,7 @@ void ShellProcessor::applyPreset (Preset const& preset)
     for (size_t i = 0; i < config.params.size() && i < preset.values.size(); ++i)
     {
         auto* parameter = apvts.getParameter (config.params[i].id);
-        if (parameter == nullptr)
+        if (parameter == nullptr || presetsLeaveAlone (i))
             continue;
 
         // Each change framed as a host records one: an automation lane gets a step, not a drag.
@@ -175,7 +181,7 @@ void ShellProcessor::presetsAfterStateLoad (juce::String const& name)
     markLoaded (name, found != all.end() ? found->values : current);
 
     for (size_t i = 0; i < config.params.size(); ++i)
-        if (auto* parameter = apvts.getParameter (config.params[i].id))
+        if (auto* parameter = apvts.getParameter (config.params[i].id); parameter != nullptr && ! presetsLeaveAlone (i))
             if (! nearlyEqual (parameter->convertTo0to1 (current[i]), presetTargets[i].load()))
                 presetMoved.store (true);
 }

@@ -117,7 +117,7 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
     : juce::AudioProcessor (busesFor (busesSource)),
       config (std::move (description)),
       apvts (*this, nullptr, stateTag, layout (config)),
-      userPresetFolder (config.userPresetFolder, config.params, presetNames (config.factoryPresets)),
+      userPresetFolder (config.userPresetFolder, config.params, config.bypassId, presetNames (config.factoryPresets)),
       presetTargets (std::make_unique<std::atomic<float>[]> (config.params.size()))
 {
     for (auto const& param : config.params)

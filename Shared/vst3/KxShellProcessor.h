@@ -74,8 +74,8 @@ public:
     // Presets (message thread). Every one the edition has: the factory ones in their order, then
     // the user's by name.
     std::vector<Preset> allPresets() const;
-    // Loads the preset of that name as a host's change of every parameter, each in its own
-    // gesture; false when there is none.
+    // Loads the preset of that name as a host's change of every parameter but the bypass (the
+    // host's own switch), each in its own gesture; false when there is none.
     bool loadPreset (juce::String const& name);
     void applyPreset (Preset const& preset);
     // The current settings as the user preset `name`, which becomes the loaded one. The reason
@@ -110,6 +110,7 @@ private:
     void crossfadeAndMeasure (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
     void presetsAfterStateLoad (juce::String const& name);
     void markLoaded (juce::String const& name, std::vector<float> const& values);
+    bool presetsLeaveAlone (size_t index) const noexcept;
 
     // Notes a host's or the page's move of a parameter away from what the loaded preset gave
     // it. Called on whatever thread moves the parameter, the audio thread too: atomics only.

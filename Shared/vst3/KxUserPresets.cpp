@@ -56,8 +56,9 @@ juce::String readBounded (juce::File const& file, juce::String& text)
 
 } // namespace
 
-UserPresets::UserPresets (juce::File folderToUse, std::vector<ParamSpec> const& paramsToUse, juce::StringArray reservedNames)
-    : folder (std::move (folderToUse)), params (paramsToUse), reserved (std::move (reservedNames))
+UserPresets::UserPresets (juce::File folderToUse, std::vector<ParamSpec> const& paramsToUse, juce::String bypass,
+                          juce::StringArray reservedNames)
+    : folder (std::move (folderToUse)), params (paramsToUse), bypassId (std::move (bypass)), reserved (std::move (reservedNames))
 {
 }
 
@@ -85,13 +86,14 @@ juce::String UserPresets::fileNameFor (juce::String const& name)
     return kept.isEmpty() ? juce::String() : kept + ".json";
 }
 
-juce::String UserPresets::read (juce::File const& file, std::vector<ParamSpec> const& params, Preset& preset)
+juce::String UserPresets::read (juce::File const& file, std::vector<ParamSpec> const& params, juce::String const& bypassId,
+                                Preset& preset)
 {
     juce::String text;
     if (auto const problem = readBounded (file, text); problem.isNotEmpty())
         return problem;
 
-    auto parsed = presetFormat::parseEntry (text, params);
+    auto parsed = presetFormat::parseEntry (text, params, bypassId);
     if (! parsed.ok())
         return parsed.error;
 
@@ -114,7 +116,7 @@ std::vector<Preset> const& UserPresets::reload()
     for (auto const& file : files)
     {
         Preset preset;
-        auto problem = read (file, params, preset);
+        auto problem = read (file, params, bypassId, preset);
 
         if (problem.isEmpty() && std::any_of (list.begin(), list.end(), [&] (auto const& p) { return p.name == preset.name; }))
             problem = "a second preset named \"" + preset.name + "\"";
@@ -155,7 +157,7 @@ juce::String UserPresets::save (Preset const& preset)
     // Written whole and flushed beside its place, then renamed: a reader finds the old file or
     // the new one, never a part.
     auto const temporary = folder.getChildFile ("." + fileName + ".saving");
-    auto const text = presetFormat::entryText (preset, params);
+    auto const text = presetFormat::entryText (preset, params, bypassId);
     auto const* bytes = text.toRawUTF8();
     auto const size = text.getNumBytesAsUTF8();
 
@@ -196,7 +198,7 @@ juce::String UserPresets::remove (juce::String const& name)
     for (auto const& file : files)
     {
         Preset preset;
-        if (read (file, params, preset).isEmpty() && preset.name == name)
+        if (read (file, params, bypassId, preset).isEmpty() && preset.name == name)
         {
             if (! file.deleteFile())
                 return "Could not delete " + file.getFullPathName();

@@ -14,9 +14,11 @@ namespace kx
 class UserPresets
 {
 public:
-    // `folder` is where the files live; empty: the edition keeps no user presets. A file of one of
-    // the `reserved` names (the factory presets', in any case) is skipped.
-    UserPresets (juce::File folder, std::vector<ParamSpec> const& params, juce::StringArray reserved = {});
+    // `folder` is where the files live; empty: the edition keeps no user presets. `bypassId` is the
+    // host's switch, which no preset file carries. A file of one of the `reserved` names (the
+    // factory presets', in any case) is skipped.
+    UserPresets (juce::File folder, std::vector<ParamSpec> const& params, juce::String bypassId,
+                 juce::StringArray reserved = {});
 
     // The folder under the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
     static juce::File folderFor (juce::String const& relativePath);
@@ -31,7 +33,8 @@ public:
     std::vector<Preset> const& presets() const noexcept { return list; }
 
     // One file, as reload reads it: its preset, or the reason it is none.
-    static juce::String read (juce::File const& file, std::vector<ParamSpec> const& params, Preset& preset);
+    static juce::String read (juce::File const& file, std::vector<ParamSpec> const& params, juce::String const& bypassId,
+                              Preset& preset);
 
     // Writes the preset complete beside its file, then renames it into place. The reason on failure.
     juce::String save (Preset const& preset);
@@ -43,6 +46,7 @@ public:
 private:
     juce::File folder;
     std::vector<ParamSpec> params;
+    juce::String bypassId;
     juce::StringArray reserved;
     std::vector<Preset> list;
     juce::StringArray problems;

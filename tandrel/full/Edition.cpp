@@ -35,7 +35,7 @@ constexpr std::array<char const*, fxp::count> HOST_NAMES {
 
 } // namespace
 
-kx::presetFormat::Parsed factoryPresets (std::vector<kx::ParamSpec> const& params)
+kx::presetFormat::Parsed factoryPresets (kx::Config const& c)
 {
     int size = 0;
     auto const* data = KxWebFull::getNamedResource ("presets_json", size);
@@ -45,7 +45,7 @@ kx::presetFormat::Parsed factoryPresets (std::vector<kx::ParamSpec> const& param
         missing.error = "presets.json is not in the page's resource table";
         return missing;
     }
-    return kx::presetFormat::parseSet (juce::String::fromUTF8 (data, size), params);
+    return kx::presetFormat::parseSet (juce::String::fromUTF8 (data, size), c.params, c.bypassId);
 }
 
 kx::Config edition()
@@ -67,7 +67,7 @@ kx::Config edition()
 
     // The same file serves the page in the browser preview. The tests hold it to the format, so a
     // broken set can only come from a broken build: then the edition has no factory presets.
-    static auto const presets = factoryPresets (c.params);
+    static auto const presets = factoryPresets (c);
     jassert (presets.ok());
     c.factoryPresets = presets.presets;
     c.userPresetFolder = kx::UserPresets::folderFor (USER_PRESET_FOLDER);

@@ -11,7 +11,8 @@ namespace tandrel::full
 // tell them apart in a host's list, its page and the board as its engine.
 kx::Config edition();
 
-// The factory presets of the edition's page file presets.json, read against these parameters.
-kx::presetFormat::Parsed factoryPresets (std::vector<kx::ParamSpec> const& params);
+// The factory presets of the edition's page file presets.json, read against the description's
+// parameters and its bypass.
+kx::presetFormat::Parsed factoryPresets (kx::Config const& description);
 
 } // namespace tandrel::full

@@ -43,7 +43,7 @@ double rmsOf (juce::AudioBuffer<float> const& b, int from)
 TEST (FactoryPresets, theSetIsTheEditionsPageFileAndCoversEveryCharacter)
 {
     auto const edition = tandrel::full::edition();
-    auto const parsed = tandrel::full::factoryPresets (edition.params);
+    auto const parsed = tandrel::full::factoryPresets (edition);
     ASSERT_TRUE (parsed.ok()) << parsed.error;
     ASSERT_GE (edition.factoryPresets.size(), 24u);
     EXPECT_EQ (edition.factoryPresets.size(), parsed.presets.size());

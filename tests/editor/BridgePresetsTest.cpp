@@ -77,6 +77,13 @@ TEST_F (PresetBridge, everyRecordTellsTheLoadedPresetAndFullOnesListThemAll)
     for (auto const* ignored : { R"({"t":"preset","v":"Nothing"})", R"({"t":"preset","v":1})", R"({"t":"preset"})" })
         bridge.receive (json (ignored));
     EXPECT_EQ (processor.loadedPresetName(), "Storm");
+
+    // A program the host chooses reaches the page as the page's own choice does.
+    processor.setCurrentProgram (0);
+    auto const chosen = tick();
+    EXPECT_EQ (juce::JSON::toString (chosen["preset"], true), R"({"name": "Calm", "modified": false})");
+    EXPECT_EQ ((double) chosen["p"]["amount"], 10.0);
+    EXPECT_EQ ((int) chosen["p"]["mode"], 0);
 }
 
 TEST_F (PresetBridge, aSavedPresetIsListedAfterTheFactoryOnesAndLoadsItsSettings)

@@ -72,7 +72,7 @@ TEST_F (PresetRender, aFactoryPresetOrAPresetFileRendersAsItsSettings)
     // A user's file, in the format the plug-in saves; --set still applies after it.
     kx::Preset mine { "Mine", "User", jet.values, true };
     mine.values[(size_t) fxp::phMix] = 80.0f;
-    folder.file ("Mine.json").replaceWithText (kx::presetFormat::entryText (mine, full.params));
+    folder.file ("Mine.json").replaceWithText (kx::presetFormat::entryText (mine, full.params, full.bypassId));
     auto byFile = options ("file.wav");
     byFile.preset = folder.path ("Mine.json");
     auto byFileAndSet = byFile;
@@ -82,6 +82,17 @@ TEST_F (PresetRender, aFactoryPresetOrAPresetFileRendersAsItsSettings)
     ASSERT_TRUE (render::run (byFileAndSet).ok());
     EXPECT_FALSE (same (samplesOf ("file.wav"), samplesOf ("name.wav")));
     EXPECT_TRUE (same (samplesOf ("file-set.wav"), samplesOf ("name.wav")));
+
+    // The bypass is the host's: a preset after a bypassed state leaves it bypassed.
+    auto bypassed = options ("bypassed.wav");
+    bypassed.settings = { { "bypass", "1" } };
+    bypassed.saveStateFile = folder.path ("bypassed.state");
+    ASSERT_TRUE (render::run (bypassed).ok());
+    auto presetAfter = options ("preset-bypassed.wav");
+    presetAfter.stateFile = folder.path ("bypassed.state");
+    presetAfter.preset = jet.name;
+    ASSERT_TRUE (render::run (presetAfter).ok());
+    EXPECT_TRUE (same (samplesOf ("preset-bypassed.wav"), samplesOf ("bypassed.wav")));
 }
 
 TEST_F (PresetRender, aPresetThatIsNeitherAFactoryOneNorAGoodFileIsRefusedWithItsReason)

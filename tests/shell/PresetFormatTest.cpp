@@ -34,8 +34,8 @@ TEST (PresetFormat, aPresetStartsFromTheDefaultsWithEverySwitchOffAndTakesItsSet
 {
     auto const parsed = pf::parseSet (set (entry ("A", "")
                                            + ", " + entry ("B", "\"rate\": 0.05, \"mix\": 100, \"mode\": \"Soft\", \"on\": true")
-                                           + ", " + entry ("C", "\"mode\": 1, \"on\": 1, \"bypass\": 0")),
-                                      params());
+                                           + ", " + entry ("C", "\"mode\": 1, \"on\": 1")),
+                                      params(), "bypass");
     ASSERT_TRUE (parsed.ok()) << parsed.error;
     ASSERT_EQ (parsed.presets.size(), 3u);
 
@@ -63,6 +63,7 @@ TEST (PresetFormat, refusesEveryBrokenSetWithOneLineNamingWhatIsWrong)
         { set ("3"), "preset 1: not an object" },
         { set ("[]"), "preset 1: not an object" },
         { set (entry ("A", "\"speed\": 1")), "preset 1 (\"A\"): unknown setting \"speed\"" },
+        { set (entry ("A", "\"bypass\": 0")), "\"bypass\" is the host's switch, which a preset leaves alone" },
         { set (entry ("A", "\"rate\": 10.5")), "rate 10.5 is outside 0.05 to 10" },
         { set (entry ("A", "\"rate\": 0.04")), "is outside" },
         { set (entry ("A", "\"mix\": \"50\"")), "mix \"50\" is not a number" },
@@ -85,7 +86,7 @@ TEST (PresetFormat, refusesEveryBrokenSetWithOneLineNamingWhatIsWrong)
 
     for (auto const& c : cases)
     {
-        auto const parsed = pf::parseSet (c.text, params());
+        auto const parsed = pf::parseSet (c.text, params(), "bypass");
         EXPECT_FALSE (parsed.ok()) << c.text.substring (0, 120);
         EXPECT_TRUE (parsed.error.contains (c.reason)) << parsed.error << " / expected: " << c.reason;
         EXPECT_FALSE (parsed.error.containsChar ('\n')) << parsed.error;
@@ -95,16 +96,18 @@ TEST (PresetFormat, refusesEveryBrokenSetWithOneLineNamingWhatIsWrong)
 
 TEST (PresetFormat, anEntryWrittenOutReadsBackToTheSameValues)
 {
-    kx::Preset preset { "Mine", "User", { 0.123456f, 99.5f, 1, 1, 0 }, true };
-    auto const text = pf::entryText (preset, params());
+    // Taken while the host had it bypassed: the file says nothing of the bypass.
+    kx::Preset preset { "Mine", "User", { 0.123456f, 99.5f, 1, 1, 1 }, true };
+    auto const text = pf::entryText (preset, params(), "bypass");
     EXPECT_TRUE (text.contains ("\"mode\": \"4\"")) << text;   // a choice by its label
+    EXPECT_FALSE (text.contains ("bypass")) << text;
 
-    auto const parsed = pf::parseEntry (text, params());
+    auto const parsed = pf::parseEntry (text, params(), "bypass");
     ASSERT_TRUE (parsed.ok()) << parsed.error;
-    EXPECT_EQ (parsed.presets[0].values, preset.values);
+    EXPECT_EQ (parsed.presets[0].values, (std::vector<float> { 0.123456f, 99.5f, 1, 1, 0 }));
     EXPECT_EQ (parsed.presets[0].name, "Mine");
 
     // An entry has no list around it, and a set is no entry.
-    EXPECT_FALSE (pf::parseEntry (set (entry ("A", "")), params()).ok());
-    EXPECT_TRUE (pf::parseEntry (text + juce::String::repeatedString (" ", pf::maxEntryBytes), params()).error.contains ("16 KiB"));
+    EXPECT_FALSE (pf::parseEntry (set (entry ("A", "")), params(), "bypass").ok());
+    EXPECT_TRUE (pf::parseEntry (text + juce::String::repeatedString (" ", pf::maxEntryBytes), params(), "bypass").error.contains ("16 KiB"));
 }

@@ -54,15 +54,18 @@ TEST (ProcessorPresets, theFactorySetIsTheHostsProgramsEachLoadedAsFramedHostCha
     EXPECT_EQ (processor.getProgramName (3), "");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
 
+    setPlain (processor, "bypass", 1.0f);   // the host's switch, which a preset leaves alone
+    log.events.clear();
     processor.setCurrentProgram (1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (plain (processor, "bypass"), 1.0f);
     EXPECT_EQ (processor.loadedPresetName(), "Hard");
     EXPECT_FLOAT_EQ (plain (processor, "mix"), 90.0f);
     EXPECT_NEAR (plain (processor, "rate"), 8.0f, 1e-5f);
     EXPECT_EQ (plain (processor, "on"), 1.0f);
 
     std::vector<juce::String> expected;
-    for (auto i : { "0", "1", "2", "3" })
+    for (auto i : { "0", "1", "2" })
         for (auto const* what : { "begin ", "set ", "end " })
             expected.push_back (what + juce::String (i));
     EXPECT_EQ (log.events, expected);
@@ -86,6 +89,7 @@ TEST (ProcessorPresets, aParameterMovedAwayFromTheLoadedPresetMarksItModified)
     EXPECT_FALSE (processor.presetModified());
 
     setPlain (processor, "mix", 10.0f);   // to where it already is
+    setPlain (processor, "bypass", 1.0f);  // the host's switch is no part of the preset
     EXPECT_FALSE (processor.presetModified());
 
     // A host's automation moves it from the audio thread.
@@ -107,7 +111,9 @@ TEST (ProcessorPresets, theStateKeepsTheLoadedPresetsNameAndWhetherItWasModified
     EXPECT_TRUE (stateText (saved).contains ("preset=\"Hard\""));
 
     kx::ShellProcessor restored { withPresets() };
+    setPlain (saved, "bypass", 1.0f);
     loadState (restored, saved);
+    EXPECT_EQ (plain (restored, "bypass"), 1.0f);
     EXPECT_EQ (restored.loadedPresetName(), "Hard");
     EXPECT_EQ (restored.getCurrentProgram(), 1);
     EXPECT_FALSE (restored.presetModified());

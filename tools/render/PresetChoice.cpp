@@ -29,7 +29,7 @@ PresetChoice choosePreset (kx::Config const& edition, juce::String const& nameOr
     }
 
     kx::Preset preset;
-    if (auto const problem = kx::UserPresets::read (file, edition.params, preset); problem.isNotEmpty())
+    if (auto const problem = kx::UserPresets::read (file, edition.params, edition.bypassId, preset); problem.isNotEmpty())
     {
         choice.error = nameOrFile + ": " + problem;
         return choice;
