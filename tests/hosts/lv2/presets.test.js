@@ -7,10 +7,10 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { setTimeout: sleep } = require('node:timers/promises');
 const { RENDER, lv2Env, run, scratchDir } = require('./host-env.js');
 const { readNTriples } = require('./ntriples.js');
 const { readWav, maxDifference } = require('../ardour/wav.js');
+const { jalvConsole, controlValues, stop } = require('./jalv-console.js');
 
 const URI = 'urn:kexon-audio:lumenor-tandrel';
 const LV2 = 'http://lv2plug.in/ns/lv2core#';
@@ -109,38 +109,14 @@ before(async () => {
   run('jack_wait', ['-w', '-t', '20'], { env, seconds: 25 });
 });
 
-after(async () => {
-  if (jackd.exitCode === null) {
-    const ended = new Promise((resolve) => jackd.once('exit', resolve));
-    jackd.kill('SIGTERM');
-    await Promise.race([ended, sleep(5000).then(() => jackd.kill('SIGKILL'))]);
-  }
-});
+after(() => stop(jackd));
 
 test('jalv: a preset chosen in its console sets every control to the preset\'s value', async () => {
   const preset = bundlePresets('Lumenor Tandrel').find((p) => p.label === 'Overdriven Organ');
-  const jalv = spawn('jalv', [URI], { env, stdio: ['pipe', 'pipe', 'pipe'] });
-  let said = '';
-  jalv.stdout.on('data', (d) => { said += d; });
-  jalv.stderr.on('data', (d) => { said += d; });
-  const ended = new Promise((resolve) => jalv.once('exit', resolve));
-  try {
-    await sleep(3000);
-    assert.equal(jalv.exitCode, null, `jalv ended:\n${said}`);
-    for (const line of ['presets', `preset ${preset.uri}`, 'controls']) {
-      jalv.stdin.write(`${line}\n`);
-      await sleep(1000);
-    }
-    jalv.stdin.end();
-    await Promise.race([ended, sleep(10000)]);
-  } finally {
-    if (jalv.exitCode === null) jalv.kill('SIGKILL');
-  }
+  const said = await jalvConsole([URI], ['presets', `preset ${preset.uri}`, 'controls'], env);
 
   assert.ok(said.includes(`${preset.uri} (Overdriven Organ)`), `jalv's list of presets:\n${said}`);
-  const values = {};
-  const controls = said.slice(said.lastIndexOf('ocSub1 = '));   // what its "controls" printed last
-  for (const [, symbol, value] of controls.matchAll(/^(?:> )?(\w+) = (-?[\d.]+)$/gm)) values[symbol] = Number(value);
+  const values = controlValues(said.slice(said.lastIndexOf('ocSub1 = ')));   // what its "controls" printed last
   for (const [symbol, value] of Object.entries(preset.ports))
     assert.ok(Math.abs(values[symbol] - value) < 1e-4, `${symbol}: jalv shows ${values[symbol]}, the preset ${value}\n${said}`);
 });
