@@ -250,7 +250,7 @@ test('a knob moved in the face reaches jalv\'s port value', async () => {
 });
 
 test('jalv -d lists the parameters as control ports at their defaults, and sets them from its console', async () => {
-  const said = await jalvConsole(['-d', URI], ['chMix = 12', 'trOn = 1', 'controls']);
+  const said = await jalvConsole(['-d', URI], ['chMix = 12', 'trOn = 1', 'controls'], env);
   const values = controlValues(said);
   assert.deepEqual(values, { chOn: 1, chMix: 12, phOn: 0, phMix: 50, trOn: 1, trDepth: 60, mix: 100 }, said);
   assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
