@@ -11,7 +11,7 @@
   var STEP_MS = KXScene.STEP_MS;   // the frame the easing rate below is given for
   var SEED = 1907;
   var OPEN_EASE = 0.08;       // per 60 Hz frame, towards the flower's openness
-  var STILL = { fps: 0, calmFps: 0, meadowFps: 0, meters: 10, sway: false };
+  var STILL = (root.KXMotion || require('../../Shared/web/kx-motion.js')).MOTIONS.still;   // without a face's setting
 
   // The engine's report, as the board publishes it: phases in turns, swings and delays in ms, the
   // phaser's corners in Hz, the tremolo's gains, the vibrato's cents, the rotary's angles (turns)

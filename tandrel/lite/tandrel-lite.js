@@ -41,9 +41,9 @@
 
   var SEED = 907;
   var OPEN_EASE = 0.08;        // per 60 Hz frame, towards the flower's target openness
-  // The frame rates are the Motion setting's (KXMotion): while sound plays the scene draws as few as
-  // 15 frames a second, each for its own moment.
-  var FULL = { fps: 15, calmFps: 3, meadowFps: 5, meters: 15, sway: true };
+  // The frame rates are the Motion setting's: while sound plays the scene draws as few as 15 frames a
+  // second, each for its own moment. A scene without a face's setting runs at Full.
+  var FULL = (root.KXMotion || require('../../Shared/web/kx-motion.js')).MOTIONS.full;
   var SHIMMER_RING = 0.42;     // how far a shimmering flower's light reaches past its petals, of the depth
   var GRASS_TOP = 28;          // how far above the meadow's edge a blade can reach, CSS pixels
   var HALO = 96;               // the radius of a flower's halo, CSS pixels

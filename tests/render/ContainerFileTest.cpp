@@ -93,6 +93,22 @@ juce::MemoryBlock comm (int channels, int frames, int bits, juce::MemoryBlock co
                               .raw (hostile::extended (48000)).raw (compression).block(), true);
 }
 
+// A COMT chunk that says it holds `count` comments and holds these texts, each padded to an even
+// length.
+juce::MemoryBlock comt (int count, std::initializer_list<char const*> texts)
+{
+    Bytes b;
+    b.be16 (count);
+    for (auto const* t : texts)
+    {
+        auto const n = std::strlen (t);
+        b.be32 (0).be16 (0).be16 ((int) n).raw (t, n);
+        if ((n & 1) != 0)
+            b.raw ("", 1);
+    }
+    return chunk ("COMT", b.block(), true);
+}
+
 juce::MemoryBlock ssnd (juce::MemoryBlock const& samples, juce::uint32 offset = 0, juce::uint32 blockSize = 0)
 {
     return chunk ("SSND", Bytes().be32 (offset).be32 (blockSize).raw (zeros (offset)).raw (samples).block(), true);
@@ -166,6 +182,12 @@ std::vector<Case> const cases {
     { "an AIFF whose SSND is of odd size (24-bit mono), then a chunk", "odd-ssnd.aiff",
       [] { return form ("AIFF", comm (1, 4799, 24) + ssnd (mono24 (4799)) + chunk ("MARK", zeros (2), true)); },
       1, 4799, true, nullptr },
+    { "an AIFF with comments, one of odd length", "comments.aiff",
+      [] { return form ("AIFF", comt (2, { "Processed by SoX", "odd" }) + comm (2, length, 16) + ssnd (pcm16 (true))); },
+      2, length, true, nullptr },
+    { "an AIFF whose COMT counts more comments than it holds (libsndfile reads on past it)", "comt-short.aiff",
+      [] { return form ("AIFF", comt (7, { "Processed by SoX" }) + comm (2, length, 16) + ssnd (pcm16 (true))); },
+      2, 0, false, "more comments than fit" },
     { "an AIFF whose SSND comes before its COMM", "ssnd-first.aiff",
       [] { return form ("AIFF", ssnd (pcm16 (true)) + comm (2, length, 16)); }, 2, length, true, nullptr },
     { "an AIFF whose COMM counts fewer frames than SSND holds", "comm-short.aiff",

@@ -264,6 +264,28 @@ juce::String aiffEncoding (int bits, unsigned char const* compression, SampleEnc
     return {};
 }
 
+// Whether a COMT chunk's comments, each a time, a marker, a length and its text padded to an even
+// length, fit inside the chunk. libsndfile reads as many comments as the count says, past the
+// chunk's end if need be, and then takes chunks from wherever that left it: the two readers would
+// place different audio.
+bool commentsFit (int fd, juce::int64 body, juce::uint32 size)
+{
+    auto const count = readAt (fd, body, 2, true);
+    if (count.size < 2 || size < 2)
+        return false;
+
+    juce::uint64 used = 2;
+    for (int i = 0; i < (int) count.u16 (0); ++i)
+    {
+        auto const head = readAt (fd, body + (juce::int64) used, 8, true);
+        if (used + 8 > size || head.size < 8)
+            return false;
+        auto const length = (juce::uint64) head.u16 (6);
+        used += 8 + length + (length & 1);
+    }
+    return used <= size;
+}
+
 void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
 {
     std::optional<Bytes> comm;
@@ -286,6 +308,11 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
             }
             h.channels = (int) (juce::int16) comm->u16 (0);
             h.sampleRate = extendedToDouble (comm->b + 8);
+        }
+        else if (head.is ("COMT") && ! commentsFit (fd, body, size))
+        {
+            h.refusal = "its COMT chunk holds more comments than fit in it";
+            return;
         }
         else if (head.is ("SSND"))
         {

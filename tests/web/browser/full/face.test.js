@@ -268,7 +268,7 @@ test('Motion: each choice draws the seven flowers at its own rate while sound pl
     }, 1000 / 30);
   });
   const counts = () => page.evaluate(() => ({ frames: Tandrel.frames.frames, meters: Tandrel.frames.meterMoves }));
-  for (const [mode, frames, meters] of [['full', 30, 60], ['calm', 8, 40], ['still', 0, 40]]) {
+  for (const [mode, frames, meters] of [['full', 30, 60], ['calm', 8, 40], ['still', 0, 20]]) {
     await page.selectOption('#motion', mode);
     await page.clock.runFor(500);
     const a = await counts();
