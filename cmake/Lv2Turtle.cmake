@@ -4,7 +4,8 @@
 # - no maker's home page or mail address when there is none: the framework writes them empty
 #   ("<>"), which a Turtle reader takes for the address of the file itself;
 # - no preset without a name: the framework makes one of each of the processor's programs, and
-#   this processor has a single program, its default, which is no preset to choose.
+#   an edition without presets has a single program, its default, which is no preset to choose
+#   (its port values and program index go with it).
 #   cmake -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -P Lv2Turtle.cmake
 cmake_minimum_required(VERSION 3.22)
 
@@ -19,5 +20,6 @@ file(WRITE "${dsp}" "${text}")
 
 set(manifest "${BUNDLE}/manifest.ttl")
 file(READ "${manifest}" text)
-string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n[^\n]*\n\trdfs:label \"\" ;\n[^\n]*\n\n?" "" text "${text}")
+string(REGEX REPLACE "<[^>\n]+>\n\ta pset:Preset ;\n[^\n]*\n\trdfs:label \"\" ;\n(\t[^s\n][^\n]*\n)*\tstate:state[^\n]*\n\n?" ""
+       text "${text}")
 file(WRITE "${manifest}" "${text}")

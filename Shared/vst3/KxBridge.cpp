@@ -47,6 +47,10 @@ void Bridge::receive (juce::var const& message)
 
     if (type == "ready")
     {
+        // A page that loads again may come after the user's folder changed.
+        if (processor.description().userPresetFolder != juce::File())
+            processor.reloadUserPresets();
+
         ready = true;
         sendState (true);
     }
@@ -73,6 +77,19 @@ void Bridge::receive (juce::var const& message)
     {
         if (isNumber (value))
             zoom ((double) value);
+    }
+    else if (type == "preset")
+    {
+        if (value.isString())
+            processor.loadPreset (value.toString());
+    }
+    else if (type == "presetSave" || type == "presetDelete")
+    {
+        if (value.isString() && processor.description().hasPresets())
+        {
+            auto const name = value.toString().substring (0, 256);
+            note = type == "presetSave" ? processor.saveUserPreset (name) : processor.deleteUserPreset (name);
+        }
     }
     else if (type == "pace")
     {
@@ -180,6 +197,7 @@ void Bridge::tick (double nowMs)
     if (! ready)
     {
         lastGeneration = generation;   // the page gets a full record when it announces itself
+        lastPresetList = processor.presetListGeneration.load();
         return;
     }
 
@@ -192,8 +210,10 @@ void Bridge::tick (double nowMs)
     if (sentAny && nowMs - lastSentAt < gapMs - quarterTick)
         return;   // the peaks and counters keep gathering for the next record
 
-    auto const full = generation != lastGeneration;
+    auto const presetList = processor.presetListGeneration.load();
+    auto const full = generation != lastGeneration || presetList != lastPresetList;
     lastGeneration = generation;
+    lastPresetList = presetList;
     auto const record = stateRecord (full);
     auto const same = sameness (record);
 
@@ -224,7 +244,7 @@ juce::String Bridge::sameness (juce::var const& record)
 
     // The fields of every record but the report: a full one says the same as a partial one after it.
     for (auto const& property : record.getDynamicObject()->getProperties())
-        if (! juce::StringArray { "x", "ui", "sr", "standalone" }.contains (property.name.toString()))
+        if (! juce::StringArray { "x", "ui", "sr", "standalone", "presets" }.contains (property.name.toString()))
             still->setProperty (property.name, property.value);
 
     return juce::JSON::toString (copy, true);
@@ -259,6 +279,22 @@ juce::var Bridge::parameterValues() const
     return p;
 }
 
+juce::var Bridge::presetList() const
+{
+    juce::Array<juce::var> list;
+
+    for (auto const& preset : processor.allPresets())
+    {
+        auto* entry = new juce::DynamicObject();
+        list.add (juce::var (entry));
+        entry->setProperty ("name", preset.name);
+        entry->setProperty ("group", preset.group);
+        entry->setProperty ("user", preset.user);
+    }
+
+    return list;
+}
+
 juce::var Bridge::stateRecord (bool full)
 {
     auto const p = parameterValues();
@@ -280,11 +316,30 @@ juce::var Bridge::stateRecord (bool full)
     record->setProperty ("ppq", processor.hostPpq.load());
     record->setProperty ("hasPos", processor.hostHasPosition.load());
 
+    auto const presets = processor.description().hasPresets();
+    if (presets)
+    {
+        auto* loaded = new juce::DynamicObject();
+        record->setProperty ("preset", juce::var (loaded));
+        loaded->setProperty ("name", processor.loadedPresetName());
+        loaded->setProperty ("modified", processor.presetModified());
+    }
+
     if (full)
     {
         record->setProperty ("ui", processor.faceStoredText());
         record->setProperty ("sr", processor.getSampleRate());
         record->setProperty ("standalone", processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+
+        if (presets)
+            record->setProperty ("presets", presetList());
+    }
+
+    // A refused save or delete is told once.
+    if (presets && note.isNotEmpty())
+    {
+        record->setProperty ("presetNote", note);
+        note.clear();
     }
 
     return result;

@@ -65,6 +65,7 @@ private:
     void zoom (double factor);
     void pace (double perSecond);
     juce::var parameterValues() const;
+    juce::var presetList() const;
     static juce::String sameness (juce::var const& record);
 
     ShellProcessor& processor;
@@ -72,6 +73,8 @@ private:
     juce::StringArray grabbed;   // ids whose gesture the page opened and has not closed
     bool ready = false;          // the page has announced itself; nothing is sent before
     int lastGeneration = -1;     // the processor's state generation at the previous tick
+    int lastPresetList = -1;     // its preset list's generation, ditto
+    juce::String note;           // why the last save or delete was refused, for the next record
     bool shown = true;
     double gapMs = 1000.0 / mostRecordsPerSecond;   // the page's pace: the least time between records
     double lastSentAt = 0.0;

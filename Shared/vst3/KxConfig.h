@@ -2,6 +2,7 @@
 
 #include "KxEngine.h"
 #include "KxParamSpec.h"
+#include "KxPreset.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ struct Config
     char const* (*getResourceFilename) (char const* name) = nullptr;
 
     std::function<std::unique_ptr<Engine>()> engineFactory;
+
+    // The presets that come with the edition, offered to hosts as its programs, and the folder
+    // of the user's own (none when empty). An edition with neither has one unnamed program.
+    std::vector<Preset> factoryPresets;
+    juce::File userPresetFolder;
+
+    bool hasPresets() const { return ! factoryPresets.empty() || userPresetFolder != juce::File(); }
 };
 
 // Declared by the shell, defined by the edition that an executable links.

@@ -1,5 +1,7 @@
 #include "KxShellProcessor.h"
 
+#include "KxPresetFormat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -429,6 +431,16 @@ void ShellProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     state.setProperty ("eng", engine->saveState(), nullptr);
 
+    // The loaded preset's name, for an edition that has presets; a state without it loads as
+    // one with no preset loaded.
+    if (config.hasPresets())
+    {
+        if (auto const name = loadedPresetName(); name.isNotEmpty())
+            state.setProperty (presetKey, name, nullptr);
+        else
+            state.removeProperty (presetKey, nullptr);
+    }
+
     if (auto const xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -445,6 +457,7 @@ void ShellProcessor::setStateInformation (void const* data, int sizeInBytes)
     auto const hasScale = state.hasProperty ("winScale");
     auto const scale = hasScale ? scaleFrom (state.getProperty ("winScale")) : editorScale.load();
     auto const engineText = state.getProperty ("eng").toString();
+    auto const preset = state.getProperty (presetKey).toString().substring (0, presetFormat::maxNameLength);
 
     completeParameters (state, config, values);
 
@@ -469,6 +482,10 @@ void ShellProcessor::setStateInformation (void const* data, int sizeInBytes)
 
     engine->restoreState (engineText);
     apvts.replaceState (state);
+
+    if (config.hasPresets())
+        presetsAfterStateLoad (preset);
+
     ++stateGeneration;
 }
 

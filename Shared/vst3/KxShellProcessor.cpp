@@ -78,6 +78,14 @@ void growTo (juce::AudioBuffer<float>& buffer, int numSamples)
         buffer.setSize (2, juce::jmax (numSamples, buffer.getNumSamples()), true, false, true);
 }
 
+juce::StringArray presetNames (std::vector<Preset> const& presets)
+{
+    juce::StringArray names;
+    for (auto const& preset : presets)
+        names.add (preset.name);
+    return names;
+}
+
 bool holdsNoteOn (juce::MidiBuffer const& midi) noexcept
 {
     for (auto const event : midi)
@@ -108,7 +116,9 @@ ShellProcessor::ShellProcessor (Config description)
 ShellProcessor::ShellProcessor (Config busesSource, Config description)
     : juce::AudioProcessor (busesFor (busesSource)),
       config (std::move (description)),
-      apvts (*this, nullptr, stateTag, layout (config))
+      apvts (*this, nullptr, stateTag, layout (config)),
+      userPresetFolder (config.userPresetFolder, config.params, config.bypassId, presetNames (config.factoryPresets)),
+      presetTargets (std::make_unique<std::atomic<float>[]> (config.params.size()))
 {
     for (auto const& param : config.params)
         values.push_back (apvts.getRawParameterValue (param.id));
@@ -127,6 +137,20 @@ ShellProcessor::ShellProcessor (Config busesSource, Config description)
     }
 
     engine = config.engineFactory();
+
+    // An edition without presets keeps no watch on its parameters.
+    if (config.hasPresets())
+    {
+        for (size_t i = 0; i < config.params.size(); ++i)
+            if (auto* parameter = apvts.getParameter (config.params[i].id))
+                presetTargets[i].store (parameter->getValue());
+
+        for (auto* parameter : getParameters())
+            parameter->addListener (&presetWatch);
+
+        reloadUserPresets();
+    }
+
     startTimer (50);
 }
 
@@ -138,6 +162,9 @@ ShellProcessor::~ShellProcessor()
         messageThreadHeld.emplace();
 
     stopTimer();
+
+    for (auto* parameter : getParameters())
+        parameter->removeListener (&presetWatch);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout ShellProcessor::layout (Config const& description)

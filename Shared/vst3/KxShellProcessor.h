@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KxConfig.h"
+#include "KxUserPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,10 +46,10 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    juce::String const getProgramName (int) override { return {}; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;   // a factory preset
+    juce::String const getProgramName (int index) override;
     void changeProgramName (int, juce::String const&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (void const* data, int sizeInBytes) override;
@@ -70,6 +71,24 @@ public:
     std::atomic<int> stateGeneration { 0 };  // raised by one per loaded state
     std::atomic<double> editorScale { 0.0 }; // 0 until an editor stores one
 
+    // Presets (message thread). Every one the edition has: the factory ones in their order, then
+    // the user's by name.
+    std::vector<Preset> allPresets() const;
+    // Loads the preset of that name as a host's change of every parameter but the bypass (the
+    // host's own switch), each in its own gesture; false when there is none.
+    bool loadPreset (juce::String const& name);
+    void applyPreset (Preset const& preset);
+    // The current settings as the user preset `name`, which becomes the loaded one. The reason
+    // when refused, else empty. Both read the folder again.
+    juce::String saveUserPreset (juce::String const& name);
+    juce::String deleteUserPreset (juce::String const& name);
+    void reloadUserPresets();
+    UserPresets const& userPresets() const noexcept { return userPresetFolder; }
+    juce::String loadedPresetName() const;
+    bool presetModified() const noexcept { return presetMoved.load(); }   // a parameter moved since it loaded
+
+    std::atomic<int> presetListGeneration { 0 };   // raised by one each time the list changes
+
     static constexpr int maxFaceTextLength = 8000;
     static constexpr int maxStateSize = 1 << 20;   // bytes in the largest state loaded; ours < 100 KB
 
@@ -77,6 +96,7 @@ private:
     friend struct ShellProcessorTestAccess;   // lets the tests run the timer's work directly
 
     static constexpr char const* stateTag = "KXPLUGIN";
+    static constexpr char const* presetKey = "preset";   // the loaded preset's name in a state
 
     ShellProcessor (Config busesSource, Config description);
     static BusesProperties busesFor (Config const& description);
@@ -88,6 +108,19 @@ private:
     bool copySidechain (juce::AudioBuffer<float> const& buffer, int numSamples);
     void delayUntouched (juce::AudioBuffer<float> const& buffer, int channels, int numSamples) noexcept;
     void crossfadeAndMeasure (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    void presetsAfterStateLoad (juce::String const& name);
+    void markLoaded (juce::String const& name, std::vector<float> const& values);
+    bool presetsLeaveAlone (size_t index) const noexcept;
+
+    // Notes a host's or the page's move of a parameter away from what the loaded preset gave
+    // it. Called on whatever thread moves the parameter, the audio thread too: atomics only.
+    struct PresetWatch : juce::AudioProcessorParameter::Listener
+    {
+        explicit PresetWatch (ShellProcessor& p) : owner (p) {}
+        void parameterValueChanged (int index, float normalised) override;
+        void parameterGestureChanged (int, bool) override {}
+        ShellProcessor& owner;
+    };
 
     Config config;
     juce::AudioProcessorValueTreeState apvts;
@@ -103,6 +136,13 @@ private:
     float bypassGain = 0.0f;
     float bypassStep = 0.001f;
     std::atomic<bool> prepared { false };
+
+    UserPresets userPresetFolder;
+    juce::CriticalSection presetLock;   // guards presetName; never taken on the audio thread
+    juce::String presetName;
+    std::unique_ptr<std::atomic<float>[]> presetTargets;   // the loaded preset's values, normalised
+    std::atomic<bool> presetMoved { false };
+    PresetWatch presetWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellProcessor)
 };

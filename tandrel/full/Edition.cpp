@@ -3,6 +3,9 @@
 #include "../Engine.h"
 #include "../FxParams.h"
 
+#include "../../Shared/vst3/KxPresetFormat.h"
+#include "../../Shared/vst3/KxUserPresets.h"
+
 #include <KxWebFull.h>   // generated from the edition's page folder at build time
 
 #include <array>
@@ -14,6 +17,8 @@ namespace
 
 // What a host shows for each setting, in the board's order: the board prints "RATE" on four
 // pedals, a host's automation list needs the pedal's name too. The face keeps the board's captions.
+constexpr char const* USER_PRESET_FOLDER = "Kexon Audio/Lumenor Tandrel/Presets";
+
 constexpr std::array<char const*, fxp::count> HOST_NAMES {
     "Octave \xe2\x88\x92" "1", "Octave \xe2\x88\x92" "2", "Octave +1", "Octave Dry",
     "Phaser Rate", "Phaser Depth", "Phaser Centre", "Phaser Feedback", "Phaser Mix",
@@ -29,6 +34,19 @@ constexpr std::array<char const*, fxp::count> HOST_NAMES {
 };
 
 } // namespace
+
+kx::presetFormat::Parsed factoryPresets (kx::Config const& c)
+{
+    int size = 0;
+    auto const* data = KxWebFull::getNamedResource ("presets_json", size);
+    if (data == nullptr)
+    {
+        kx::presetFormat::Parsed missing;
+        missing.error = "presets.json is not in the page's resource table";
+        return missing;
+    }
+    return kx::presetFormat::parseSet (juce::String::fromUTF8 (data, size), c.params, c.bypassId);
+}
 
 kx::Config edition()
 {
@@ -46,6 +64,13 @@ kx::Config edition()
     c.getResource = KxWebFull::getNamedResource;
     c.getResourceFilename = KxWebFull::getNamedResourceOriginalFilename;
     c.engineFactory = [] { return std::unique_ptr<kx::Engine> (std::make_unique<tandrel::Engine>()); };
+
+    // The same file serves the page in the browser preview. The tests hold it to the format, so a
+    // broken set can only come from a broken build: then the edition has no factory presets.
+    static auto const presets = factoryPresets (c);
+    jassert (presets.ok());
+    c.factoryPresets = presets.presets;
+    c.userPresetFolder = kx::UserPresets::folderFor (USER_PRESET_FOLDER);
     return c;
 }
 

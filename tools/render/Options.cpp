@@ -15,7 +15,7 @@ constexpr double lowestBpm = 20.0, highestBpm = 999.0;   // what the board follo
 bool takesValue (juce::String const& name)
 {
     return juce::StringArray { "--set", "--at", "--block", "--report-ms", "--state", "--save-state", "--report",
-                               "--bpm", "--bar" }
+                               "--bpm", "--bar", "--preset" }
         .contains (name);
 }
 
@@ -73,6 +73,7 @@ ParsedOptions parseOptions (juce::StringArray const& args)
                          : name == "--quiet"     ? &o.quiet
                          : name == "--no-tail"   ? &o.noTail
                          : name == "--play"      ? &o.play
+                         : name == "--list-presets" ? &o.listPresets
                                                  : nullptr;
         if (flag != nullptr)
         {
@@ -145,6 +146,11 @@ ParsedOptions parseOptions (juce::StringArray const& args)
             o.startBar = *bar;
             o.play = true;
         }
+        else if (name == "--preset")
+        {
+            o.preset = value;
+            o.board = true;
+        }
         else if (name == "--state")
             o.stateFile = value;
         else if (name == "--save-state")
@@ -153,6 +159,8 @@ ParsedOptions parseOptions (juce::StringArray const& args)
             o.reportFile = value;
     }
 
+    if (o.listPresets)
+        return files.isEmpty() ? parsed : fail ("--list-presets takes no files");
     if (files.size() < 2)
         return fail ("expected an input file and an output file (try --help)");
     if (files.size() > 2)
@@ -179,6 +187,9 @@ juce::String usageText()
            "                      SECONDS into the input (at 0, from the start as --set does);\n"
            "                      changes due together apply in the order given\n"
            "  --board             render with the full board (every setting) instead of the edition\n"
+           "  --preset NAME|FILE  start from a factory preset (by its name) or a user preset file,\n"
+           "                      with the full board; after --state, before --set\n"
+           "  --list-presets      list the factory presets (name, tab, group) and render nothing\n"
            "  --block N           block size in samples (default 512)\n"
            "  --state FILE        load a saved state before rendering (--set applies after it)\n"
            "  --save-state FILE   write the state after rendering\n"

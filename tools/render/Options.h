@@ -29,6 +29,8 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> settings;   // (id, value text), in order given
     std::vector<TimedSetting> timed;                               // in order given
     bool board = false;
+    juce::String preset;            // a factory preset's name or a preset file; implies board
+    bool listPresets = false;       // print the factory presets, render nothing
     bool quiet = false;
     bool noTail = false;
     bool help = false;

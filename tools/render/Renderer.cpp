@@ -4,6 +4,7 @@
 #include "OutputFiles.h"
 #include "OutputPaths.h"
 #include "ParamAssignment.h"
+#include "PresetChoice.h"
 #include "TailWatch.h"
 #include "Transport.h"
 
@@ -138,6 +139,13 @@ Outcome run (Options const& options, Hooks const& hooks)
             return failure (Status::usageError, assignments.back().error);
     }
     auto const timed = resolveTimed (params, options);
+    PresetChoice preset;
+    if (options.preset.isNotEmpty())
+    {
+        preset = choosePreset (processor->description(), options.preset);
+        if (! preset.preset.has_value())
+            return failure (preset.usage ? Status::usageError : Status::fileError, preset.error);
+    }
     for (auto const& t : timed)
         if (! t.assignment.ok())
             return failure (Status::usageError, t.assignment.error);
@@ -165,6 +173,10 @@ Outcome run (Options const& options, Hooks const& hooks)
     if (options.stateFile.isNotEmpty())
         if (auto const error = loadState (*processor, options.stateFile); error.isNotEmpty())
             return failure (Status::fileError, error);
+
+    // A preset as a host loads one, between the state and the single settings.
+    if (preset.preset.has_value())
+        processor->applyPreset (*preset.preset);
 
     for (auto const& a : assignments)
         setParameter (*processor, a);

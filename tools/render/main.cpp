@@ -1,8 +1,11 @@
 // tandrel-render: files through the processor offline, as a host would play them.
 
 #include "Options.h"
+#include "PresetChoice.h"
 #include "Renderer.h"
 #include "SignalCleanup.h"
+
+#include "tandrel/full/Edition.h"
 
 #include <juce_events/juce_events.h>
 
@@ -65,6 +68,12 @@ int main (int argc, char** argv)
     if (options.help)
     {
         std::fputs (render::usageText().toRawUTF8(), stdout);
+        return 0;
+    }
+
+    if (options.listPresets)
+    {
+        std::fputs (render::presetListing (tandrel::full::edition()).toRawUTF8(), stdout);
         return 0;
     }
 

@@ -13,6 +13,7 @@ const { URI, lv2Env, scratchDir, run } = require('./host-env.js');
 const { readXwd } = require('./xwd.js');
 const { encodePng } = require('./png.js');
 const { readNTriples } = require('./ntriples.js');
+const { jalvConsole, controlValues, stop } = require('./jalv-console.js');
 
 const FACE = { width: 900, height: 585 };       // jalv's window: its menu bar and the face at 100 %
 const KNOB = 56;                                // a knob's square on the face
@@ -26,15 +27,6 @@ function start(program, args, extraEnv = {}, cwd = dir) {
   const child = spawn(program, args, { env: { ...env, ...extraEnv }, cwd, stdio: ['ignore', log, log] });
   started.push(child);
   return child;
-}
-
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  if (await Promise.race([ended.then(() => true), sleep(5000).then(() => false)])) return;
-  child.kill('SIGKILL');
-  await ended;
 }
 
 async function until(what, seconds, check) {
@@ -257,40 +249,8 @@ test('a knob moved in the face reaches jalv\'s port value', async () => {
   }
 });
 
-/* Runs jalv's console with `lines` typed in, a second apart after a start of three seconds, and
-   returns what it printed once the end of its input has ended it (its output, a pipe, is written
-   out only then). */
-async function console(lines) {
-  const jalv = spawn('jalv', ['-d', URI], { env, stdio: ['pipe', 'pipe', 'pipe'] });
-  started.push(jalv);
-  let said = '';
-  jalv.stdout.on('data', (d) => { said += d; });
-  jalv.stderr.on('data', (d) => { said += d; });
-  const ended = new Promise((resolve) => jalv.once('exit', resolve));
-  try {
-    await sleep(3000);
-    assert.equal(jalv.exitCode, null, `jalv ended:\n${said}`);
-    for (const line of lines) {
-      jalv.stdin.write(`${line}\n`);
-      await sleep(1000);
-    }
-    jalv.stdin.end();
-    await Promise.race([ended, sleep(10000)]);
-    return said;
-  } finally {
-    await stop(jalv);
-  }
-}
-
-/* "symbol = value" lines of jalv's console: the last value of each symbol. */
-function controlValues(text) {
-  const values = {};
-  for (const [, symbol, value] of text.matchAll(/^(?:> )?(\w+) = (-?[\d.]+)$/gm)) values[symbol] = Number(value);
-  return values;
-}
-
 test('jalv -d lists the parameters as control ports at their defaults, and sets them from its console', async () => {
-  const said = await console(['chMix = 12', 'trOn = 1', 'controls']);
+  const said = await jalvConsole(['-d', URI], ['chMix = 12', 'trOn = 1', 'controls'], env);
   const values = controlValues(said);
   assert.deepEqual(values, { chOn: 1, chMix: 12, phOn: 0, phMix: 50, trOn: 1, trDepth: 60, mix: 100 }, said);
   assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
