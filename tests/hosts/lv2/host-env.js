@@ -16,9 +16,13 @@ function required(name) {
   return value;
 }
 
-/* The environment a host needs to find our bundle and the LV2 schemas (the plug-in classes). */
+/* The environment a host needs to find our bundle and the LV2 schemas (the plug-in classes). A
+   display that cannot exist unless a test gives one: the framework inside the plug-in connects to
+   the inherited display, or to :0 when none is named, and a host that shows nothing must not die
+   with some other program's virtual display (a jalv test's Xvfb takes the first free one). */
 function lv2Env(extra = {}) {
-  return { ...process.env, LV2_PATH: `${BUNDLE_DIR}:/usr/lib/lv2`, ...extra };
+  const { WAYLAND_DISPLAY, ...inherited } = process.env;
+  return { ...inherited, LV2_PATH: `${BUNDLE_DIR}:/usr/lib/lv2`, DISPLAY: ':65535', ...extra };
 }
 
 /* A fresh folder under the scratch folder for one test file. */

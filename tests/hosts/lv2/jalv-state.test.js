@@ -87,7 +87,7 @@ before(async () => {
   dir = scratchDir('jalv-state');
   // A display that does not exist: what runs here needs none, and one that goes away meanwhile
   // would end jalv (the framework takes :0 when none is named).
-  env = lv2Env({ JACK_DEFAULT_SERVER: `kx-lv2-state-${process.pid}`, JACK_NO_START_SERVER: '1', DISPLAY: ':65535' });
+  env = lv2Env({ JACK_DEFAULT_SERVER: `kx-lv2-state-${process.pid}`, JACK_NO_START_SERVER: '1' });
   const log = fs.openSync(path.join(dir, 'jackd.log'), 'w');
   jackd = spawn('jackd', ['--no-realtime', '-d', 'dummy', '-r', '48000', '-p', '256'], { env, stdio: ['ignore', log, log] });
   run('jack_wait', ['-w', '-t', '20'], { env, seconds: 25 });
