@@ -30,6 +30,14 @@ inline void prepare (juce::AudioProcessor& processor, double rate, int maxBlock)
     processor.prepareToPlay (rate, maxBlock);
 }
 
+// A VST3's program list is chosen through a parameter of the framework's, "Program", after the
+// edition's own: moving it loads a preset over every setting, which no automation of the settings
+// does, so the rigs leave it alone.
+inline bool choosesProgram (juce::AudioProcessorParameter const& parameter)
+{
+    return parameter.getName (64) == "Program";
+}
+
 // A host's automation: every parameter is written every block. Knobs wander and now and then
 // jump; switches and choices mostly hold and sometimes change. The same seed gives the same moves.
 class Automation
@@ -45,6 +53,8 @@ public:
         for (int i = 0; i < parameters.size(); ++i)
         {
             auto* parameter = parameters[i];
+            if (choosesProgram (*parameter))
+                continue;
             auto& v = values[(size_t) i];
             auto const discrete = parameter->isDiscrete() || parameter->isBoolean();
 

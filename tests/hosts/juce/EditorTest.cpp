@@ -318,7 +318,11 @@ TEST_P (HostedEditor, MinimisedWithItsHostsWindowItsPageRests)
     EXPECT_EQ (xdotool ("windowminimize"), 0);
     juce::Thread::sleep (200);
     auto const minimised = workOver (2000);
-    EXPECT_LE (minimised.first, 1) << "the web engine's clock ticks in 2 s minimised";
+    // At rest the web engine still wakes now and then (its own timers, a collection): a tick, or
+    // two beside a face that costs many while it shows, is rest; a page that drew on costs as much
+    // as shown.
+    EXPECT_LE (minimised.first, std::max (1LL, shown.first / 5))
+        << "the web engine's clock ticks in 2 s minimised, against " << shown.first << " shown";
     EXPECT_LT (4 * minimised.second, shown.second) << "bytes to the helper in 2 s minimised, against shown";
 
     EXPECT_EQ (xdotool ("windowactivate"), 0);

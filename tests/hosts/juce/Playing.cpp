@@ -72,6 +72,8 @@ void moveEveryParameter (juce::AudioProcessor& processor, juce::int64 seed)
     juce::Random random (seed);
     for (auto* parameter : processor.getParameters())
     {
+        if (hostRig::choosesProgram (*parameter))
+            continue;
         auto const value = parameter == processor.getBypassParameter() ? 0.0f
                          : parameter->isBoolean() || parameter->getNumSteps() == 2 ? 1.0f
                          : 0.2f + 0.7f * random.nextFloat();

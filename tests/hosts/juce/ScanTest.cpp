@@ -58,8 +58,19 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
     // bypass (the designated port) in place of the plug-in's bypass parameter, which is readable
     // only; and it writes their values as plain numbers itself (a switch's middle included).
     auto const lv2 = GetParam().format == Format::lv2;
-    ASSERT_EQ (hosted.size(), expected.size());
+    // A VST3 with factory presets offers them as a program list, chosen through one more
+    // parameter of the framework's, "Program", after the edition's own; an LV2 as presets.
+    auto const& factory = reference.description().factoryPresets;
+    auto const programs = ! lv2 && ! factory.empty();
+    ASSERT_EQ (hosted.size(), expected.size() + (programs ? 1 : 0));
     ASSERT_EQ (expected.size(), (int) reference.description().params.size());
+    if (programs)
+    {
+        EXPECT_EQ (hosted.getLast()->getName (64), "Program");
+        ASSERT_EQ (plugin->getNumPrograms(), (int) factory.size());
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            EXPECT_EQ (plugin->getProgramName (i), factory[(size_t) i].name);
+    }
 
     for (int i = 0; i < expected.size(); ++i)
     {
