@@ -113,10 +113,42 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(SHOT_DIR, name + '.png') });
 }
 
+/* How far the scene's canvas is from a reference picture (a data URL): the share of pixels where a
+   channel is off by more than 24 levels, and the mean difference per channel; or the two sizes when
+   they differ. */
+function comparePicture(page, want) {
+  return page.evaluate(async (want) => {
+    const img = new Image();
+    img.src = want;
+    await img.decode();
+    const scene = document.getElementById('scene');
+    if (img.width !== scene.width || img.height !== scene.height) {
+      return { size: [scene.width, scene.height, img.width, img.height] };
+    }
+    const ref = document.createElement('canvas');
+    ref.width = img.width; ref.height = img.height;
+    const rc = ref.getContext('2d');
+    rc.drawImage(img, 0, 0);
+    const a = rc.getImageData(0, 0, img.width, img.height).data;
+    const b = scene.getContext('2d').getImageData(0, 0, img.width, img.height).data;
+    let off = 0, sum = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 4; c++) {
+        const d = Math.abs(a[i + c] - b[i + c]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 24) off++;
+    }
+    return { off: off / (a.length / 4), mean: sum / a.length };
+  }, want);
+}
+
 /* The centre of an element, in whole viewport pixels so that drags are exact. */
 async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
-module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, WEB_DIR, SHOT_DIR };
+module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, comparePicture, WEB_DIR, SHOT_DIR };
