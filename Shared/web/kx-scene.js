@@ -153,6 +153,26 @@
     ctx.restore();
   }
 
+  /* A scene's grass on a layer of its own (g: ground, W, H, blades), swaying in the breeze and
+     more with the sound; top: how far above the meadow's edge a blade can reach, CSS pixels. */
+  function paintGrass(ctx, g, sway, t, top) {
+    var ground = g.ground;
+    ctx.clearRect(0, ground - top, g.W, g.H - ground + top);
+    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
+      ctx.beginPath();
+      g.blades.forEach(function (b) {
+        if ((b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2) !== band) return;
+        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
+        ctx.moveTo(b.x, ground + 1);
+        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
+      });
+      ctx.strokeStyle = col;
+      ctx.lineWidth = 1.4;
+      ctx.lineCap = 'round';
+      ctx.stroke();
+    });
+  }
+
   /* The box round two boxes, and whether two boxes meet ({x, y, w, h}). */
   function union(a, b) {
     var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
@@ -291,6 +311,7 @@
     fit: fit,
     cached: cached,
     lay: lay,
+    paintGrass: paintGrass,
     union: union,
     overlap: overlap,
     Oak: Oak,

@@ -167,25 +167,6 @@
     });
   }
 
-  /* The grass, swaying in the breeze and more with the sound. */
-  function paintGrass(ctx, g, sway, t) {
-    var ground = g.ground;
-    ctx.clearRect(0, ground - GRASS_TOP, g.W, g.H - ground + GRASS_TOP);
-    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
-      ctx.beginPath();
-      g.blades.forEach(function (b) {
-        if ((b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2) !== band) return;
-        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
-        ctx.moveTo(b.x, ground + 1);
-        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
-      });
-      ctx.strokeStyle = col;
-      ctx.lineWidth = 1.4;
-      ctx.lineCap = 'round';
-      ctx.stroke();
-    });
-  }
-
   /* The earth below the meadow's edge, and the flowers' names on it: lit when their pedal is on. */
   function paintFront(ctx, g, W, H, lit) {
     var ground = g.ground;
@@ -398,7 +379,7 @@
     heads.forEach(function (h) { self.head(h); });
 
     var sway = motion.sway ? 1.2 + 5 * L : 0;
-    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP, box);
+    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { KXScene.paintGrass(lc, g, sway, slowAt, GRASS_TOP); }), ground - GRASS_TOP, box);
     this.lay(ctx, this.cached(this.front, lit.join('') + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, lit); }), ground, box);
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';

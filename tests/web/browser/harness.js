@@ -4,6 +4,7 @@
 
 const path = require('path');
 const fs = require('fs');
+const assert = require('node:assert/strict');
 const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 
@@ -145,10 +146,23 @@ function comparePicture(page, want) {
   }, want);
 }
 
+/* Holds a drawn picture (a data URL) to the reference file: within the tests' tolerance, or written
+   in its place with KX_UPDATE_PICTURES=1 (only when the look changes on purpose). */
+async function matchPicture(page, file, got, name) {
+  if (process.env.KX_UPDATE_PICTURES === '1') {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
+    return;
+  }
+  const d = await comparePicture(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
+  assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
+  assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
+}
+
 /* The centre of an element, in whole viewport pixels so that drags are exact. */
 async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
-module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, comparePicture, WEB_DIR, SHOT_DIR };
+module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, comparePicture, matchPicture, WEB_DIR, SHOT_DIR };

@@ -6,12 +6,10 @@
    purpose). */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
 const DIR = path.join(__dirname, 'scene');
-const UPDATE = process.env.KX_UPDATE_PICTURES === '1';
 const T = 7777.7;   // the moment drawn, in ms of the page's clock
 
 let server, browser;
@@ -59,15 +57,7 @@ test('the scene at fixed moments looks as it did', async () => {
     await page.evaluate(() => window.__kxRecord({ p: {} }));   // the host speaks: the scale is settled
     await page.waitForFunction((z) => Number(getComputedStyle(document.getElementById('app')).zoom) === z, scale);
     const got = await drawAt(page, p, x);
-    const file = path.join(DIR, name + '.png');
-    if (UPDATE) {
-      fs.mkdirSync(DIR, { recursive: true });
-      fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
-    } else {
-      const d = await h.comparePicture(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
-      assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
-      assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
-    }
+    await h.matchPicture(page, path.join(DIR, name + '.png'), got, name);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   }

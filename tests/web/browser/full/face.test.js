@@ -4,7 +4,6 @@
    the Motion setting's rates. Runs against the full face's page folder (KX_WEB_DIR). */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
 const path = require('path');
 const h = require('../harness');
 
@@ -335,15 +334,7 @@ test('the scene at fixed moments looks as it did', async () => {
     const page = await open({ hosted: true, viewport: EDITOR });
     await page.evaluate(() => window.__kxRecord({ p: {} }));
     const got = await drawAt(page, p, x);
-    const file = path.join(dir, name + '.png');
-    if (process.env.KX_UPDATE_PICTURES === '1') {
-      fs.mkdirSync(dir, { recursive: true });
-      fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
-    } else {
-      const d = await h.comparePicture(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
-      assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
-      assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
-    }
+    await h.matchPicture(page, path.join(dir, name + '.png'), got, name);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   }
