@@ -113,6 +113,141 @@
     return { W: W, H: H, dpr: dpr };
   }
 
+  /* A layer of a scene kept for reuse (a scene's method: this.canvas, this.dpr): redrawn by
+     paint(ctx) only when its key changes, at the scene's own pixel size and scale. The layer is not
+     cleared in between (that would cost a pass over all its pixels): paint covers or clears what it
+     draws on. */
+  function cached(layer, key, paint) {
+    var c = layer.canvas;
+    if (!c) c = layer.canvas = root.document.createElement('canvas');
+    key += '|' + this.canvas.width + 'x' + this.canvas.height + '|' + this.dpr;
+    if (layer.key !== key) {
+      var lc = c.getContext('2d');
+      if (c.width !== this.canvas.width || c.height !== this.canvas.height) {
+        c.width = this.canvas.width;
+        c.height = this.canvas.height;
+      }
+      lc.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+      paint(lc);
+      layer.key = key;
+    }
+    return c;
+  }
+
+  /* Lays a layer on ctx from top (CSS pixels) down, the layer being empty above; only inside box
+     (CSS pixels) when one is given: the page paints again all that a drawing covers, clipped or not.
+     A scene's method, as cached. */
+  function lay(ctx, c, top, box) {
+    var d = this.dpr, x0 = 0, x1 = c.width, y1 = c.height;
+    var y0 = clamp(Math.floor((top || 0) * d), 0, c.height - 1);
+    if (box) {
+      x0 = clamp(Math.floor(box.x * d), 0, c.width);
+      x1 = clamp(Math.ceil((box.x + box.w) * d), x0, c.width);
+      y0 = Math.max(y0, clamp(Math.floor(box.y * d), 0, c.height));
+      y1 = clamp(Math.ceil((box.y + box.h) * d), 0, c.height);
+    }
+    if (x1 <= x0 || y1 <= y0) return;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(c, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+    ctx.restore();
+  }
+
+  /* A scene's grass on a layer of its own (g: ground, W, H, blades), swaying in the breeze and
+     more with the sound; top: how far above the meadow's edge a blade can reach, CSS pixels. */
+  function paintGrass(ctx, g, sway, t, top) {
+    var ground = g.ground;
+    ctx.clearRect(0, ground - top, g.W, g.H - ground + top);
+    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
+      ctx.beginPath();
+      g.blades.forEach(function (b) {
+        if ((b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2) !== band) return;
+        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
+        ctx.moveTo(b.x, ground + 1);
+        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
+      });
+      ctx.strokeStyle = col;
+      ctx.lineWidth = 1.4;
+      ctx.lineCap = 'round';
+      ctx.stroke();
+    });
+  }
+
+  /* The box round two boxes, and whether two boxes meet ({x, y, w, h}). */
+  function union(a, b) {
+    var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
+    return { x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
+  }
+
+  function overlap(a, b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+
+  /* The stylesheet's oak drawn the same: the slab's fall from top to bottom, the warm light from
+     above (of strength light; none at 0), and the grain, a light line every 19 px with a darker
+     one 7 px on. */
+  function paintOak(ctx, W, H, slab2, slab, light) {
+    var fall = ctx.createLinearGradient(0, 0, 0, H);
+    fall.addColorStop(0, slab2);
+    fall.addColorStop(1, slab);
+    ctx.fillStyle = fall;
+    ctx.fillRect(0, 0, W, H);
+
+    if (light > 0) {
+      var rx = 1.2 * W, ry = 0.8 * H;
+      ctx.save();
+      ctx.translate(W / 2, 0);
+      ctx.scale(1, ry / rx);
+      var glow = ctx.createRadialGradient(0, 0, 0, 0, 0, rx);
+      glow.addColorStop(0, 'rgba(255,214,150,' + light + ')');
+      glow.addColorStop(0.6, 'rgba(255,214,150,0)');
+      ctx.fillStyle = glow;
+      ctx.fillRect(-W / 2, 0, W, H * rx / ry);
+      ctx.restore();
+    }
+
+    for (var x = 0; x < W; x += 19) {
+      ctx.fillStyle = 'rgba(255,236,200,.028)';
+      ctx.fillRect(x, 0, 1, H);
+      ctx.fillStyle = 'rgba(0,0,0,.10)';
+      ctx.fillRect(x + 7, 0, 1, H);
+    }
+  }
+
+  /* The oak behind a face as one picture in place of the stylesheet's gradients: the page paints
+     what lies under the scene again with every frame, and a picture costs a fraction of the
+     grain's gradients there. Made again when the size or the scale changes. light: the strength
+     of the warm light from above (0: none). */
+  function Oak(el, light) {
+    this.el = el;
+    this.light = light;
+    this.key = '';
+    this.url = '';
+  }
+
+  Oak.prototype.update = function (scale) {
+    var el = this.el, W = el.offsetWidth, H = el.offsetHeight, key = W + 'x' + H + '@' + scale;
+    if (!W || !H || key === this.key) return;
+    var c = root.document.createElement('canvas');
+    if (typeof c.toBlob !== 'function' || !root.URL || !root.URL.createObjectURL) return;
+    this.key = key;
+    c.width = Math.max(1, Math.round(W * scale));
+    c.height = Math.max(1, Math.round(H * scale));
+    var ctx = c.getContext('2d'), css = root.getComputedStyle(el);
+    ctx.setTransform(c.width / W, 0, 0, c.height / H, 0, 0);
+    paintOak(ctx, W, H, css.getPropertyValue('--lite-slab2').trim() || '#211a11',
+             css.getPropertyValue('--lite-slab').trim() || '#15110b', this.light);
+    var self = this;
+    c.toBlob(function (blob) {
+      if (!blob || self.key !== key) return;
+      var old = self.url;
+      self.url = root.URL.createObjectURL(blob);
+      el.style.backgroundImage = 'url("' + self.url + '")';
+      el.style.backgroundSize = '100% 100%';
+      if (old) root.URL.revokeObjectURL(old);
+    });
+  };
+
   /* A face's preview sound (in an ordinary browser) and its one frame loop for the scene and the
      meters, at the Motion setting's rates, nothing while the face is out of sight; a record with
      sound, a control or a new size wakes it. o: doc, face, scene (with motion, draw, levels,
@@ -174,6 +309,12 @@
     Report: Report,
     Meters: Meters,
     fit: fit,
+    cached: cached,
+    lay: lay,
+    paintGrass: paintGrass,
+    union: union,
+    overlap: overlap,
+    Oak: Oak,
     stage: stage
   };
   root.KXScene = KXScene;

@@ -12,6 +12,7 @@
   var SEED = 1907;
   var OPEN_EASE = 0.08;       // per 60 Hz frame, towards the flower's openness
   var STILL = (root.KXMotion || require('../../Shared/web/kx-motion.js')).MOTIONS.still;   // without a face's setting
+  var GRASS_TOP = 24;         // how far above the meadow's edge a blade can reach, CSS pixels
 
   // The engine's report, as the board publishes it: phases in turns, swings and delays in ms, the
   // phaser's corners in Hz, the tremolo's gains, the vibrato's cents, the rotary's angles (turns)
@@ -95,7 +96,12 @@
     this.anim = FLOWERS.map(function () { return 0; });
     this.drawnAt = null;
     this.meters = new KXScene.Meters(face, root.document);
-    this.back = { canvas: null, key: '' };
+    this.back = { canvas: null, key: '' };    // sky, sun, hills and the small flowers
+    this.grass = { canvas: null, key: '' };   // the grass alone
+    this.front = { canvas: null, key: '' };   // the earth and the names
+    this.slowAt = null;                       // the moment the grass was drawn for, s
+    this.drawnKey = null;                     // what the last whole frame was drawn for
+    this.drawn = [];                          // the flowers as the last frame drew them
     this.heads = [];
     this.busy = true;
     this.fonts = 0;
@@ -116,19 +122,15 @@
     this.W = size.W;
     this.H = size.H;
     this.geo = build(size.W, size.H);
-    this.back.key = '';
+    this.drawnKey = null;   // the canvas is empty again
   };
 
-  /* The sky, the hills and the small flowers, warmer with more of the effect; kept as one picture. */
-  Scene.prototype.paintBack = function (warm, lit) {
-    var c = this.back.canvas || (this.back.canvas = root.document.createElement('canvas'));
-    var key = [this.canvas.width, this.canvas.height, warm.toFixed(2), lit.join('')].join();
-    if (this.back.key === key) return c;
-    this.back.key = key;
-    c.width = this.canvas.width;
-    c.height = this.canvas.height;
-    var ctx = c.getContext('2d'), g = this.geo, W = this.W, H = this.H;
-    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+  // Layers of the scene kept for reuse, and laid again in a box.
+  Scene.prototype.cached = KXScene.cached;
+  Scene.prototype.lay = KXScene.lay;
+
+  /* The sky, the hills and the small flowers, warmer with more of the effect; nothing in them moves. */
+  function paintBack(ctx, g, W, H, warm, lit) {
     var sky = ctx.createLinearGradient(0, 0, 0, 0.66 * H);
     sky.addColorStop(0, '#0f1424');
     sky.addColorStop(0.55, '#2a2440');
@@ -163,8 +165,23 @@
       ctx.fillStyle = rgba(f.c, lit[i] ? 0.55 : 0.16);
       ctx.fill();
     });
-    return c;
-  };
+  }
+
+  /* The earth below the meadow's edge, and the flowers' names on it: lit when their pedal is on. */
+  function paintFront(ctx, g, W, H, lit) {
+    var ground = g.ground;
+    ctx.fillStyle = '#0d0b07';
+    ctx.fillRect(0, ground + 1, W, H - ground - 1);
+    ctx.font = '600 10px Montserrat, sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    if ('letterSpacing' in ctx) ctx.letterSpacing = '3px';
+    FLOWERS.forEach(function (f, i) {
+      ctx.fillStyle = lit[i] ? rgba(f.c, 0.85) : 'rgba(150,140,120,.45)';
+      ctx.fillText(f.name, (i + 0.5) / FLOWERS.length * W + 1.5, ground + 13);
+    });
+    if ('letterSpacing' in ctx) ctx.letterSpacing = '0px';
+  }
 
   /* The light and the meters' levels at now; true while the meters still move. */
   Scene.prototype.levels = function (now) {
@@ -205,11 +222,14 @@
     return easing;
   };
 
-  Scene.prototype.head = function (h, L) {
+  /* The size of a flower's head at openness o: the flowers keep to their pedal's width. */
+  Scene.prototype.radius = function (o) { return (12 + 46 * o) * Math.min(1, this.W / FLOWERS.length / 170); };
+
+  /* A flower as place found it, in the light L of its moment. */
+  Scene.prototype.head = function (h) {
     var ctx = this.ctx, f = h.f, o = h.o, hx = h.hx, hy = h.hy, live = this.live;
-    var size = Math.min(1, this.W / FLOWERS.length / 170);   // the flowers keep to their pedal's width
-    var r = (12 + 46 * o) * size, s = Math.sin(TAU * h.ph), turn = 0.04 * (this.t || 0), grad;
-    var glow = (0.12 + 0.7 * L) * o;
+    var r = this.radius(o), s = Math.sin(TAU * h.ph), turn = 0.04 * h.t, grad;
+    var glow = (0.12 + 0.7 * h.L) * o;
     if (glow > 0.01) {
       var halo = ctx.createRadialGradient(hx, hy, 0, hx, hy, 2 * r + 20);
       halo.addColorStop(0, rgba(f.c, 0.3 * glow));
@@ -289,10 +309,17 @@
     }
   };
 
+  /* The box, in CSS pixels, that a flower stays inside at openness o whatever its sway: its halo
+     round the swinging head, its stem, down to the scene's foot. */
+  Scene.prototype.reach = function (h, o) {
+    var R = 2 * this.radius(o) + 20 + 2.7 + 3 + 8 * o + 2;   // the halo, the breeze, the widest swing, the edge's blur
+    var x = Math.max(0, Math.floor(h.x0 - R)), y = Math.max(0, Math.floor(0.42 * this.H + 24 * (1 - o) - R));
+    return { x: x, y: y, w: Math.min(this.W, Math.ceil(h.x0 + R)) - x, h: this.H - y };
+  };
+
   Scene.prototype.draw = function (now) {
     var ctx = this.ctx, g = this.geo, W = this.W, H = this.H, v = this.face.v, live = this.live, self = this;
     var motion = this.motion(), t = now / 1000;
-    this.t = t;
     var steps = this.drawnAt === null ? 1 : clamp((now - this.drawnAt) / STEP_MS, 0, 15);
     this.drawnAt = now;
     var ease = motion.fps > 0 ? 1 - Math.pow(1 - OPEN_EASE, steps) : 1;
@@ -302,14 +329,45 @@
     var easing = this.place(now, ease, playing, byp);
     var lit = this.heads.map(function (h) { return h.on && !byp ? 1 : 0; });
     var warm = (0.35 + 0.65 * clamp(v.mix / 100, 0, 1)) * (1 - 0.5 * byp);
+    // The light and the moment a flower is drawn for, kept with it: a flower that neither sounds
+    // nor opens is drawn again as the last whole frame drew it.
+    this.heads.forEach(function (h) { h.L = L; h.t = t; });
+
+    // The grass is drawn again only when its own rate allows, each time for this frame's moment,
+    // and laid on the faster frames between.
+    if (this.slowAt === null || !(motion.meadowFps > 0) || t - this.slowAt >= 1 / motion.meadowFps || t < this.slowAt) this.slowAt = t;
+    var slowAt = this.slowAt;
+
+    // A whole frame when anything but the quick flowers (sounding or opening) changed since the
+    // last one; else only the box round the quick flowers, where the others are drawn as the last
+    // frame drew them: the page then paints again just that much of the scene.
+    var drawn = this.drawn, heads = this.heads;
+    var quick = heads.filter(function (h, i) { return h.alive || !drawn[i] || Math.abs(h.o - drawn[i].o) > 0.001; });
+    var key = [slowAt, warm, lit, byp, this.fonts, this.canvas.width, this.canvas.height, v.ocSub1, v.ocSub2, v.ocUp,
+               quick.map(function (h) { return h.f.k; })].join();
+    var box = null;
+    if (key === this.drawnKey && drawn.length === heads.length) {
+      if (!quick.length) return this.settle(playing, easing);
+      box = quick.map(function (h) { return self.reach(h, Math.max(h.o, drawn[h.i].o)); }).reduce(KXScene.union);
+      heads = heads.map(function (h) { return quick.indexOf(h) >= 0 ? h : drawn[h.i]; })
+        .filter(function (h) { return KXScene.overlap(self.reach(h, h.o), box); });
+      heads.forEach(function (h) { drawn[h.i] = h; });
+    } else {
+      this.drawn = heads.slice();
+    }
+    this.drawnKey = key;
 
     ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(this.paintBack(warm, lit), 0, 0);
     ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+    if (box) {
+      ctx.beginPath();
+      ctx.rect(box.x, box.y, box.w, box.h);
+      ctx.clip();
+    }
+    this.lay(ctx, this.cached(this.back, [warm.toFixed(2), lit.join('')].join(), function (lc) { paintBack(lc, g, W, H, warm, lit); }), 0, box);
 
     var ground = g.ground;
-    this.heads.forEach(function (h) {
+    heads.forEach(function (h) {
       ctx.beginPath();
       ctx.moveTo(h.x0, ground + 1);
       ctx.quadraticCurveTo(h.x0 + 0.5 * (h.hx - h.x0), (ground + h.hy) / 2, h.hx, h.hy + 6);
@@ -318,39 +376,22 @@
       ctx.lineCap = 'round';
       ctx.stroke();
     });
-    this.heads.forEach(function (h) { self.head(h, L); });
+    heads.forEach(function (h) { self.head(h); });
 
     var sway = motion.sway ? 1.2 + 5 * L : 0;
-    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
-      ctx.beginPath();
-      g.blades.forEach(function (b) {
-        if ((b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2) !== band) return;
-        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
-        ctx.moveTo(b.x, ground + 1);
-        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
-      });
-      ctx.strokeStyle = col;
-      ctx.lineWidth = 1.4;
-      ctx.stroke();
-    });
-
-    ctx.fillStyle = '#0d0b07';
-    ctx.fillRect(0, ground + 1, W, H - ground - 1);
-    ctx.font = '600 10px Montserrat, sans-serif';
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
-    if ('letterSpacing' in ctx) ctx.letterSpacing = '3px';
-    this.heads.forEach(function (h) {
-      ctx.fillStyle = lit[h.i] ? rgba(h.f.c, 0.85) : 'rgba(150,140,120,.45)';
-      ctx.fillText(h.f.name, h.x0 + 1.5, ground + 13);
-    });
-    if ('letterSpacing' in ctx) ctx.letterSpacing = '0px';
+    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { KXScene.paintGrass(lc, g, sway, slowAt, GRASS_TOP); }), ground - GRASS_TOP, box);
+    this.lay(ctx, this.cached(this.front, lit.join('') + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, lit); }), ground, box);
     if (byp) {
       ctx.fillStyle = 'rgba(6,6,10,.35)';
-      ctx.fillRect(0, 0, W, H);
+      if (box) ctx.fillRect(box.x, box.y, box.w, box.h);
+      else ctx.fillRect(0, 0, W, H);
     }
     ctx.restore();
+    return this.settle(playing, easing);
+  };
 
+  /* Whether the next frame comes soon; returned to the frame loop. */
+  Scene.prototype.settle = function (playing, easing) {
     this.busy = playing || easing;
     return this.busy;
   };

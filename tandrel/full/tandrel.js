@@ -141,12 +141,15 @@
     bar = root.TandrelBar.init(doc, face, PARAMS);
 
     scene = new root.TandrelScene.Scene(doc.getElementById('scene'), face, app);
+    var oak = new root.KXScene.Oak(app, 0);
+    oak.update(scene.dpr);
     var stage = root.KXScene.stage({
       doc: doc,
       face: face,
       scene: scene,
       now: function () { return Tandrel.now(); },
-      onReady: post
+      onReady: post,
+      onResize: function () { oak.update(scene.dpr); }
     });
     preview = stage.preview;
     frames = stage.frames;

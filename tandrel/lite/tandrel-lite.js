@@ -286,43 +286,9 @@
     ctx.fill();
   }
 
-  /* A layer of the scene kept for reuse: redrawn by paint(ctx) only when its key changes, at the
-     scene's own pixel size and scale. The layer is not cleared in between (that would cost a pass
-     over all its pixels): paint covers or clears what it draws on. */
-  Scene.prototype.cached = function (layer, key, paint) {
-    var c = layer.canvas;
-    if (!c) c = layer.canvas = root.document.createElement('canvas');
-    key += '|' + this.canvas.width + 'x' + this.canvas.height + '|' + this.dpr;
-    if (layer.key !== key) {
-      var lc = c.getContext('2d');
-      if (c.width !== this.canvas.width || c.height !== this.canvas.height) {
-        c.width = this.canvas.width;
-        c.height = this.canvas.height;
-      }
-      lc.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
-      paint(lc);
-      layer.key = key;
-    }
-    return c;
-  };
-
-  /* Lays a layer on ctx from top (CSS pixels) down, the layer being empty above; only inside box
-     (CSS pixels) when one is given: the page paints again all that a drawing covers, clipped or not. */
-  Scene.prototype.lay = function (ctx, c, top, box) {
-    var d = this.dpr, x0 = 0, x1 = c.width, y1 = c.height;
-    var y0 = clamp(Math.floor((top || 0) * d), 0, c.height - 1);
-    if (box) {
-      x0 = clamp(Math.floor(box.x * d), 0, c.width);
-      x1 = clamp(Math.ceil((box.x + box.w) * d), x0, c.width);
-      y0 = Math.max(y0, clamp(Math.floor(box.y * d), 0, c.height));
-      y1 = clamp(Math.ceil((box.y + box.h) * d), 0, c.height);
-    }
-    if (x1 <= x0 || y1 <= y0) return;
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(c, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
-    ctx.restore();
-  };
+  // Layers of the scene kept for reuse, and laid again in a box.
+  Scene.prototype.cached = KXScene.cached;
+  Scene.prototype.lay = KXScene.lay;
 
   /* The sky, the low sun, the hills and the timber ring: warmer with more of the effect and
      cooler when bypassed; nothing else in them moves. */
@@ -391,26 +357,6 @@
       ctx.fill();
     });
     ctx.globalAlpha = 1;
-  }
-
-  /* The grass, swaying in the breeze and more with the sound. */
-  function paintGrass(ctx, g, sway, t) {
-    var ground = g.ground;
-    ctx.clearRect(0, ground - GRASS_TOP, g.W, g.H - ground + GRASS_TOP);
-    ['#1d3018', '#28401f', '#37552a'].forEach(function (col, band) {
-      ctx.beginPath();
-      g.blades.forEach(function (b) {
-        var shadeBand = b.shade < 0.5 ? 0 : b.shade < 0.85 ? 1 : 2;
-        if (shadeBand !== band) return;
-        var bend = b.lean * b.h + Math.sin(1.6 * t + b.phase + 0.015 * b.x) * sway * b.h / 25;
-        ctx.moveTo(b.x, ground + 1);
-        ctx.quadraticCurveTo(b.x + 0.3 * bend, ground - 0.5 * b.h, b.x + bend, ground - b.h);
-      });
-      ctx.strokeStyle = col;
-      ctx.lineWidth = 1.4;
-      ctx.lineCap = 'round';
-      ctx.stroke();
-    });
   }
 
   /* The earth below the meadow's edge, and the flowers' names on it: lit when their effect is on. */
@@ -493,11 +439,8 @@
     if (key === this.drawnKey) {
       if (!quick.length) return this.settle(playing, easing);
       // Drawn again only when the flowers moved in it: a steady shimmer changes with the light alone.
-      box = quick.map(function (h) { return self.reach(h); }).reduce(function (a, b) {
-        var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
-        return { x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
-      });
-      heads = heads.filter(function (h) { return overlap(self.reach(h), box); });
+      box = quick.map(function (h) { return self.reach(h); }).reduce(KXScene.union);
+      heads = heads.filter(function (h) { return KXScene.overlap(self.reach(h), box); });
     }
     this.drawnKey = key;
 
@@ -532,7 +475,7 @@
     heads.forEach(function (h) { self.head(h, L, mix, t); });
 
     var sway = motion.sway ? 1.2 + 5 * L : 0;
-    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { paintGrass(lc, g, sway, slowAt); }), ground - GRASS_TOP, box);
+    this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { KXScene.paintGrass(lc, g, sway, slowAt, GRASS_TOP); }), ground - GRASS_TOP, box);
     this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground, box);
 
     if (byp) {
@@ -565,10 +508,6 @@
     var x = Math.max(0, Math.floor(h.x0 - R)), y = Math.max(0, Math.floor(0.38 * this.H - 6 - HALO - 2));
     return { x: x, y: y, w: Math.min(this.W, Math.ceil(h.x0 + R)) - x, h: this.H - y };
   };
-
-  function overlap(a, b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-  }
 
   /* Moves the input or output meter to its level, when it would show a difference. */
   Scene.prototype.moveMeter = function (which) { return this.meters.move(which); };
@@ -660,68 +599,6 @@
     }
   };
 
-  /* ---------------- the oak ---------------- */
-
-  /* The stylesheet's oak drawn the same: the slab's fall from top to bottom, the warm light from
-     above, and the grain, a light line every 19 px with a darker one 7 px on. */
-  function paintOak(ctx, W, H, slab2, slab) {
-    var fall = ctx.createLinearGradient(0, 0, 0, H);
-    fall.addColorStop(0, slab2);
-    fall.addColorStop(1, slab);
-    ctx.fillStyle = fall;
-    ctx.fillRect(0, 0, W, H);
-
-    var rx = 1.2 * W, ry = 0.8 * H;
-    ctx.save();
-    ctx.translate(W / 2, 0);
-    ctx.scale(1, ry / rx);
-    var light = ctx.createRadialGradient(0, 0, 0, 0, 0, rx);
-    light.addColorStop(0, 'rgba(255,214,150,.05)');
-    light.addColorStop(0.6, 'rgba(255,214,150,0)');
-    ctx.fillStyle = light;
-    ctx.fillRect(-W / 2, 0, W, H * rx / ry);
-    ctx.restore();
-
-    for (var x = 0; x < W; x += 19) {
-      ctx.fillStyle = 'rgba(255,236,200,.028)';
-      ctx.fillRect(x, 0, 1, H);
-      ctx.fillStyle = 'rgba(0,0,0,.10)';
-      ctx.fillRect(x + 7, 0, 1, H);
-    }
-  }
-
-  /* The oak behind the face as one picture in place of the stylesheet's gradients: the page
-     paints what lies under the scene again with every frame, and a picture costs a fraction of
-     the grain's gradients there. Made again when the size or the scale changes. */
-  function Oak(el) {
-    this.el = el;
-    this.key = '';
-    this.url = '';
-  }
-
-  Oak.prototype.update = function (scale) {
-    var el = this.el, W = el.offsetWidth, H = el.offsetHeight, key = W + 'x' + H + '@' + scale;
-    if (!W || !H || key === this.key) return;
-    var c = root.document.createElement('canvas');
-    if (typeof c.toBlob !== 'function' || !root.URL || !root.URL.createObjectURL) return;
-    this.key = key;
-    c.width = Math.max(1, Math.round(W * scale));
-    c.height = Math.max(1, Math.round(H * scale));
-    var ctx = c.getContext('2d'), css = root.getComputedStyle(el);
-    ctx.setTransform(c.width / W, 0, 0, c.height / H, 0, 0);
-    paintOak(ctx, W, H, css.getPropertyValue('--lite-slab2').trim() || '#211a11',
-             css.getPropertyValue('--lite-slab').trim() || '#15110b');
-    var self = this;
-    c.toBlob(function (blob) {
-      if (!blob || self.key !== key) return;
-      var old = self.url;
-      self.url = root.URL.createObjectURL(blob);
-      el.style.backgroundImage = 'url("' + self.url + '")';
-      el.style.backgroundSize = '100% 100%';
-      if (old) root.URL.revokeObjectURL(old);
-    });
-  };
-
   /* ---------------- the face ---------------- */
 
   function arrange(doc, face) {
@@ -771,7 +648,7 @@
     paintPedals = arrange(doc, face);
     paintPedals();
     scene = new Scene(doc.getElementById('scene'), face, app);
-    var oak = new Oak(app);
+    var oak = new KXScene.Oak(app, 0.05);
     oak.update(scene.dpr);
 
     var stage = root.KXScene.stage({

@@ -4,6 +4,7 @@
 
 const path = require('path');
 const fs = require('fs');
+const assert = require('node:assert/strict');
 const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 
@@ -113,10 +114,55 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(SHOT_DIR, name + '.png') });
 }
 
+/* How far the scene's canvas is from a reference picture (a data URL): the share of pixels where a
+   channel is off by more than 24 levels, and the mean difference per channel; or the two sizes when
+   they differ. */
+function comparePicture(page, want) {
+  return page.evaluate(async (want) => {
+    const img = new Image();
+    img.src = want;
+    await img.decode();
+    const scene = document.getElementById('scene');
+    if (img.width !== scene.width || img.height !== scene.height) {
+      return { size: [scene.width, scene.height, img.width, img.height] };
+    }
+    const ref = document.createElement('canvas');
+    ref.width = img.width; ref.height = img.height;
+    const rc = ref.getContext('2d');
+    rc.drawImage(img, 0, 0);
+    const a = rc.getImageData(0, 0, img.width, img.height).data;
+    const b = scene.getContext('2d').getImageData(0, 0, img.width, img.height).data;
+    let off = 0, sum = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 4; c++) {
+        const d = Math.abs(a[i + c] - b[i + c]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 24) off++;
+    }
+    return { off: off / (a.length / 4), mean: sum / a.length };
+  }, want);
+}
+
+/* Holds a drawn picture (a data URL) to the reference file: within the tests' tolerance, or written
+   in its place with KX_UPDATE_PICTURES=1 (only when the look changes on purpose). */
+async function matchPicture(page, file, got, name) {
+  if (process.env.KX_UPDATE_PICTURES === '1') {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
+    return;
+  }
+  const d = await comparePicture(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
+  assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
+  assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
+}
+
 /* The centre of an element, in whole viewport pixels so that drags are exact. */
 async function centre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
-module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, WEB_DIR, SHOT_DIR };
+module.exports = { startServer, launch, openPage, fakeBridge, sent, screenshot, centre, comparePicture, matchPicture, WEB_DIR, SHOT_DIR };

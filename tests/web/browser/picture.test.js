@@ -6,12 +6,10 @@
    purpose). */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
 const DIR = path.join(__dirname, 'scene');
-const UPDATE = process.env.KX_UPDATE_PICTURES === '1';
 const T = 7777.7;   // the moment drawn, in ms of the page's clock
 
 let server, browser;
@@ -53,52 +51,13 @@ async function drawAt(page, p, x) {
   }, [T, p, x]);
 }
 
-/* How far the canvas is from a reference picture: the share of pixels where a channel is off by
-   more than 24 levels, and the mean difference per channel. */
-function compare(page, want) {
-  return page.evaluate(async (want) => {
-    const img = new Image();
-    img.src = want;
-    await img.decode();
-    const scene = document.getElementById('scene');
-    if (img.width !== scene.width || img.height !== scene.height) {
-      return { size: [scene.width, scene.height, img.width, img.height] };
-    }
-    const ref = document.createElement('canvas');
-    ref.width = img.width; ref.height = img.height;
-    const rc = ref.getContext('2d');
-    rc.drawImage(img, 0, 0);
-    const a = rc.getImageData(0, 0, img.width, img.height).data;
-    const b = scene.getContext('2d').getImageData(0, 0, img.width, img.height).data;
-    let off = 0, sum = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      let worst = 0;
-      for (let c = 0; c < 4; c++) {
-        const d = Math.abs(a[i + c] - b[i + c]);
-        sum += d;
-        worst = Math.max(worst, d);
-      }
-      if (worst > 24) off++;
-    }
-    return { off: off / (a.length / 4), mean: sum / a.length };
-  }, want);
-}
-
 test('the scene at fixed moments looks as it did', async () => {
   for (const [name, scale, p, x] of CASES) {
     const page = await h.openPage(browser, server, { hosted: true, viewport: { width: 900 * scale, height: 560 * scale } });
     await page.evaluate(() => window.__kxRecord({ p: {} }));   // the host speaks: the scale is settled
     await page.waitForFunction((z) => Number(getComputedStyle(document.getElementById('app')).zoom) === z, scale);
     const got = await drawAt(page, p, x);
-    const file = path.join(DIR, name + '.png');
-    if (UPDATE) {
-      fs.mkdirSync(DIR, { recursive: true });
-      fs.writeFileSync(file, Buffer.from(got.split(',')[1], 'base64'));
-    } else {
-      const d = await compare(page, 'data:image/png;base64,' + fs.readFileSync(file).toString('base64'));
-      assert.equal(d.size, undefined, `${name}: canvas and reference differ in size ${d.size}`);
-      assert.ok(d.off < 0.004 && d.mean < 1.5, `${name}: ${(100 * d.off).toFixed(2)} % of pixels off, mean difference ${d.mean.toFixed(2)}`);
-    }
+    await h.matchPicture(page, path.join(DIR, name + '.png'), got, name);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   }

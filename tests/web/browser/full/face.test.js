@@ -294,3 +294,92 @@ test('the preview plays through the whole board: every setting reaches its proce
   assert.equal(state.sync, false);
   await page.context().close();
 });
+
+/* The scene's picture at fixed moments, against reference pictures kept beside this file (scene/*.png;
+   KX_UPDATE_PICTURES=1 writes them, only when the look changes on purpose). The page's own frames
+   stop; a frame a second earlier comes first, so the layers kept from it must give way to the
+   moment drawn, each flower at rest at its openness. */
+const T = 7777.7;
+const SEVEN = { ocOn: 1, phOn: 1, flOn: 1, chOn: 1, vbOn: 1, trOn: 1, roOn: 1, ocSub2: 60, ocUp: 40, chMix: 80, trDepth: 90 };
+const REPORT = { live: true, act: 127, chPh: 0.3, chSw: 4, phPh: 0.6, phL: 2000, flPh: 0.2, vbPh: 0.7, trPh: 0.4,
+                 roHA: 0.3, roDA: 0.1, roHS: 0.7, ocLv: 0.2, ocCl: 0.9, inPk: 0.4, outPk: 0.5 };
+const PICTURES = [
+  ['idle', {}, null],
+  ['seven-playing', SEVEN, REPORT],
+  ['seven-bypassed', { ...SEVEN, bypass: 1 }, REPORT],
+  ['fast-mix-low', { ...SEVEN, trRate: 12, roSpeed: 1, mix: 40 }, { ...REPORT, roHS: 6.5 }]
+];
+
+function drawAt(page, p, x) {
+  return page.evaluate(async ([T, p, x]) => {
+    window.requestAnimationFrame = () => 0;
+    await new Promise((r) => setTimeout(r, 100));
+    await document.fonts.ready;
+    const s = Tandrel.scene, v = Tandrel.face.v;
+    for (const at of [T - 1000, T]) {
+      Tandrel.now = () => at - 20;
+      window.__kxRecord(x ? { p, x } : { p });
+      Tandrel.now = () => at;
+      TandrelScene.FLOWERS.forEach((f, i) => { s.anim[i] = (v[f.on] ? 0.12 + 0.88 * f.amount(v) : 0) * (v.bypass ? 0.4 : 1); });
+      s.live.lev = s.live.inLev = 0;
+      s.draw(at);
+    }
+    return document.getElementById('scene').toDataURL('image/png');
+  }, [T, p, x]);
+}
+
+test('the scene at fixed moments looks as it did', async () => {
+  const dir = path.join(__dirname, 'scene');
+  for (const [name, p, x] of PICTURES) {
+    const page = await open({ hosted: true, viewport: EDITOR });
+    await page.evaluate(() => window.__kxRecord({ p: {} }));
+    const got = await drawAt(page, p, x);
+    await h.matchPicture(page, path.join(dir, name + '.png'), got, name);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
+});
+
+test('between whole frames only the sounding flowers are drawn again, and nothing of them is left behind', async () => {
+  const page = await open({ hosted: true, viewport: EDITOR });
+  await page.evaluate(() => window.__kxRecord({ p: {} }));
+  const run = (p) => page.evaluate(async (p) => {
+    window.requestAnimationFrame = () => 0;
+    await new Promise((r) => setTimeout(r, 100));
+    await document.fonts.ready;
+    const s = Tandrel.scene, canvas = document.getElementById('scene'), ctx = canvas.getContext('2d');
+    const lay = ctx.drawImage;
+    let widths = [];
+    ctx.drawImage = function (...a) { widths.push(a.length === 9 ? a[7] : canvas.width); return lay.apply(this, a); };
+    // 40 frames a second while the flowers swing: the grass's moment moves every eighth one.
+    let at = 0;
+    for (let i = 0; i < 12; i++) {
+      at = 5000 + 25 * i;
+      widths = [];
+      Tandrel.now = () => at;
+      window.__kxRecord({ p, x: { live: true, act: 127, chPh: 0.09 * i, chSw: 5, phPh: 0.07 * i, phL: 900, roHA: 0.05 * i, roHS: 0.8, inPk: 0.5, outPk: 0.5 } });
+      s.draw(at);
+    }
+    ctx.drawImage = lay;
+    const between = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    const laid = Math.max(...widths);
+    s.resize();   // an empty canvas: the next frame is whole
+    s.draw(at);
+    const whole = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    let off = 0;
+    for (let i = 0; i < whole.length; i += 4) {
+      let worst = 0;
+      for (let c = 0; c < 4; c++) worst = Math.max(worst, Math.abs(whole[i + c] - between[i + c]));
+      if (worst > 3) off++;
+    }
+    return { laid, width: canvas.width, off: off / (whole.length / 4) };
+  }, p);
+  // the chorus alone, as the plug-in starts; the phaser and the rotary at the two ends
+  for (const [p, most] of [[{ chOn: 1, chMix: 80 }, 0.25], [{ chOn: 0, phOn: 1, roOn: 1 }, null]]) {
+    const r = await run(p);
+    if (most) assert.ok(r.laid < most * r.width, `${JSON.stringify(p)}: the last frame laid ${r.laid} of ${r.width} pixels' width`);
+    assert.ok(r.off < 0.001, `${JSON.stringify(p)}: ${(100 * r.off).toFixed(3)} % of pixels differ from a whole frame`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
