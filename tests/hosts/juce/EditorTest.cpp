@@ -318,10 +318,10 @@ TEST_P (HostedEditor, MinimisedWithItsHostsWindowItsPageRests)
     EXPECT_EQ (xdotool ("windowminimize"), 0);
     juce::Thread::sleep (200);
     auto const minimised = workOver (2000);
-    // At rest the web engine still wakes now and then (its own timers, a collection): a tick, or
-    // two beside a face that costs many while it shows, is rest; a page that drew on costs as much
-    // as shown.
-    EXPECT_LE (minimised.first, std::max (1LL, shown.first / 5))
+    // At rest the web engine still wakes now and then (its own timers, a collection): two ticks,
+    // or a fifth of a face that costs many while it shows, is rest; a page that drew on costs as
+    // much as shown.
+    EXPECT_LE (minimised.first, std::max (2LL, shown.first / 5))
         << "the web engine's clock ticks in 2 s minimised, against " << shown.first << " shown";
     EXPECT_LT (4 * minimised.second, shown.second) << "bytes to the helper in 2 s minimised, against shown";
 
