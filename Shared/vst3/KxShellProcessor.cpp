@@ -270,6 +270,16 @@ void ShellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     engine->process (view, orNull (snapshot), host);
 
     crossfadeAndMeasure (buffer, channels, numSamples);
+
+    // An LV2 host reads the delay from the latency port, which the wrapper fills from
+    // getLatencySamples() after every run: it must be the delay of this very run (the wrapper
+    // prepares before the host has set a single port, and hosts such as Ardour take the value
+    // of the first run). The wrapper is the processor's only listener and sets a flag; it is
+    // added and removed only as the instance is made and freed, never during a run, so the
+    // listener lock this passes is never contended.
+    if (wrapperType == wrapperType_LV2)
+        if (auto const latency = engine->latencySamples(); latency != getLatencySamples())
+            setLatencySamples (latency);
 }
 
 // The side-chain's channels follow the main input's in the host's buffer; `side` gets a stereo copy
@@ -438,7 +448,9 @@ void ShellProcessor::timerCallback()
     auto const fresh = freshSnapshot();
     engine->idle (orNull (fresh));
 
-    // The only road by which a change of delay while running reaches the host.
+    // The road by which a change of delay while running reaches the host (in LV2 the run's own).
+    if (wrapperType == wrapperType_LV2)
+        return;
     if (auto const latency = engine->latencySamples(); latency != getLatencySamples())
         setLatencySamples (latency);
 }

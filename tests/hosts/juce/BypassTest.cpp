@@ -44,6 +44,9 @@ TEST_P (HostBypass, GlidesToTheDryInputAtTheReportedLatency)
         EXPECT_EQ (plugin->getParameters().indexOf (bypass), (int) (at - params.begin()));
     }
 
+    // Prepared before the parameters move: the framework's LV2 host makes a new instance as it
+    // prepares, which takes from the ports only what a run has passed on.
+    plugin.prepare (rate, 512);
     hosts::moveEveryParameter (*plugin, 4);
     // The Octave and the Rotary add a delay of their own, which the host hears of once the plug-in
     // has run with them (the stand-alone's processor says how long); then prepared again, as a host
@@ -51,7 +54,6 @@ TEST_P (HostBypass, GlidesToTheDryInputAtTheReportedLatency)
     kx::ShellProcessor reference (hosts::descriptionOf (GetParam().edition));
     hosts::moveEveryParameter (reference, 4);
     reference.prepareToPlay (rate, 512);
-    plugin.prepare (rate, 512);
     EXPECT_TRUE (e2e::waitUntil ([&]
     {
         juce::AudioBuffer<float> silence (2, 64);
@@ -90,11 +92,7 @@ TEST_P (HostBypass, GlidesToTheDryInputAtTheReportedLatency)
     EXPECT_LE (largestStep (output, switchAt - 512, settled), steady + 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Plugins, HostBypass, testing::Values (hosts::allPlugins[0], hosts::allPlugins[1], hosts::allPlugins[2]),
-                          [] (auto const& info) { return hosts::nameOf (info.param); });
-// The full edition's LV2 never reports the Octave's and the Rotary's delay to the framework's LV2
-// host (0 samples after 5 s of runs, 1041 wanted): run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P (DISABLED_Plugins, HostBypass, testing::Values (hosts::allPlugins[3]),
+INSTANTIATE_TEST_SUITE_P (Plugins, HostBypass, testing::ValuesIn (hosts::allPlugins),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace

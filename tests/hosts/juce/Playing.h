@@ -8,23 +8,25 @@
 namespace hosts
 {
 
-// Block sizes as an unsteady host gives them: a different size at every call, from 1 sample to
-// the announced maximum, the same sequence for the same seed.
+// Block sizes as an unsteady host gives them: a different size at every call, from `step`
+// samples to the announced maximum in steps of `step`, the same sequence for the same seed.
 class BlockSizes
 {
 public:
-    BlockSizes (int maximumBlock, juce::int64 seed) : maximum (maximumBlock), random (seed) {}
+    BlockSizes (int maximumBlock, juce::int64 seed, int step = 1)
+        : maximum (maximumBlock / step), step (step), random (seed) {}
 
     int next()
     {
         auto n = 1 + random.nextInt (maximum);
         if (n == last)
             n = n % maximum + 1;
-        return last = n;
+        last = n;
+        return n * step;
     }
 
 private:
-    int maximum, last = 0;
+    int maximum, step, last = 0;
     juce::Random random;
 };
 

@@ -7,6 +7,7 @@
 #include "Renderer.h"
 #include "Transport.h"
 #include "Shared/vst3/KxShellProcessor.h"
+#include "Shared/vst3/KxFxFrame.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -249,8 +250,14 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
         }
     };
 
+    // The frame's sub-blocks (128 samples) and the board's inner blocks (32) glide the settings
+    // and step the LFOs once each, counted from each call's start: blocks that split them
+    // otherwise than the render tool's 512 sound apart by up to 4e-4 (as its own --block 100
+    // does). The full edition is played in unsteady blocks of whole sub-blocks; the Lite's
+    // settings here move too little to show it.
+    auto const step = edition == hosts::Edition::full ? kx::fx::BLOCK : 1;
     auto played = padded;
-    playFrom (played, hosts::BlockSizes (maxBlock, 9), nullptr);
+    playFrom (played, hosts::BlockSizes (maxBlock, 9, step), nullptr);
     // An LV2 host reads the plug-in's delay from its latency port after each run.
     EXPECT_EQ (plugin->getLatencySamples(), latency);
     EXPECT_EQ (rendered.getNumSamples(), length);
@@ -264,7 +271,7 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
     std::vector<int> allocations;
     audioAllocations::countOnlyWithin (hosts::addressInLibrary (GetParam()));
     auto again = padded;
-    playFrom (again, hosts::BlockSizes (maxBlock, 10), &allocations);
+    playFrom (again, hosts::BlockSizes (maxBlock, 10, step), &allocations);
     audioAllocations::countOnlyWithin (nullptr);
     EXPECT_EQ (std::accumulate (allocations.begin(), allocations.end(), 0), 0)
         << "allocations in " << std::count_if (allocations.begin(), allocations.end(), [] (int n) { return n > 0; })
@@ -274,11 +281,12 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
 INSTANTIATE_TEST_SUITE_P (Lite, Hosted, testing::Values (hosts::Plugin { hosts::Edition::lite, Format::vst3 },
                                                     hosts::Plugin { hosts::Edition::lite, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
-// Not yet within 1e-6 of the render tool: in VST3 the output stays 2e-4 to 3.4e-4 apart all along,
-// and in LV2 the host reports no delay and the sound is apart by up to 0.48 (run with
-// --gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P (DISABLED_Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 },
-                                                              hosts::Plugin { hosts::Edition::full, Format::lv2 }),
+INSTANTIATE_TEST_SUITE_P (Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 }),
+                          [] (auto const& info) { return hosts::nameOf (info.param); });
+// Not yet within 1e-6 of the render tool: the delay is reported from the first run, but the sound
+// is apart by up to 0.5 from the very start, with the same parameter values as in VST3 and no
+// delay that lines it up (run with --gtest_also_run_disabled_tests).
+INSTANTIATE_TEST_SUITE_P (DISABLED_Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace
