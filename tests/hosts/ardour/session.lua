@@ -2,13 +2,22 @@
 -- test signal on a stereo track, put the plug-in on it, render, set and automate parameters,
 -- render again and save. KX_STEP "reopen": open the saved session, tell its parameters and
 -- automation, and save it again.
--- Reads KX_SESSION (the session folder), KX_FORMAT ("LV2" or "VST3") and KX_PLUGIN (the
--- URI or name). Prints what the test checks as lines that start with "KX ".
+-- KX_STEP "presets": open the saved session, tell which of the presets named in KX_PRESETS
+-- ("Name;...") the plug-in has, load the one named KX_PRESET and tell its parameters; the
+-- session is closed unsaved.
+-- Reads KX_SESSION (the session folder), KX_FORMAT ("LV2" or "VST3"), KX_PLUGIN (the URI or
+-- name), KX_SET (the parameters set: "Name=fraction of its range;..."), KX_AUTOMATE (the
+-- parameters automated, "Name;...", Mix first: dry up to half a second, then a ramp to fully
+-- wet; each other one the same ramp over its range). Prints what the test checks as lines that
+-- start with "KX ".
 
 local sessionDir = assert (os.getenv ("KX_SESSION"), "KX_SESSION not set")
 local format = assert (os.getenv ("KX_FORMAT"), "KX_FORMAT not set")
 local pluginName = assert (os.getenv ("KX_PLUGIN"), "KX_PLUGIN not set")
 local step = assert (os.getenv ("KX_STEP"), "KX_STEP not set")
+local settings, automated = {}, {}
+for name, value in string.gmatch (os.getenv ("KX_SET") or "", "([^;=]+)=([^;]+)") do settings[name] = tonumber (value) end
+for name in string.gmatch (os.getenv ("KX_AUTOMATE") or "", "[^;]+") do automated[#automated + 1] = name end
 local RATE = 48000
 local RECORD_SAMPLES = 72000 -- 1.5 s
 
@@ -100,7 +109,9 @@ local function reportParameters (tag, insert)
 	table.sort (names)
 	for _, name in ipairs (names) do
 		local ac = byName[name]
-		report ("param", tag, name, string.format ("%.9g", ac:get_value ()), ac:automation_state ())
+		local desc = ac:desc ()
+		report ("param", tag, name, string.format ("%.9g", ac:get_value ()), ac:automation_state (),
+		        string.format ("%.9g", desc.lower), string.format ("%.9g", desc.upper))
 	end
 end
 
@@ -132,19 +143,21 @@ local function create ()
 	-- Settings away from the defaults, and the mix automated: dry up to half a second, then a
 	-- ramp to fully wet at the end.
 	local byName = controls (insert)
-	for name, value in pairs ({ ["Tremolo"] = 1, ["Tremolo depth"] = 0.8, ["Chorus mix"] = 0.3 }) do
+	for name, value in pairs (settings) do
 		local ac = assert (byName[name], "no parameter " .. name)
 		local desc = ac:desc ()
 		ac:set_value (desc.lower + value * (desc.upper - desc.lower), PBD.GroupControlDisposition.NoGroup)
 	end
-	local mix = assert (byName["Mix"], "no parameter Mix")
-	local mixDesc = mix:desc ()
-	local list = mix:alist ()
-	list:clear_list ()
-	for _, point in ipairs ({ { 0, 0 }, { RATE / 2, 0 }, { RECORD_SAMPLES, 1 } }) do
-		list:add (Temporal.timepos_t (point[1]), mixDesc.lower + point[2] * (mixDesc.upper - mixDesc.lower), false, false)
+	for _, name in ipairs (automated) do
+		local ac = assert (byName[name], "no parameter " .. name)
+		local desc = ac:desc ()
+		local list = ac:alist ()
+		list:clear_list ()
+		for _, point in ipairs ({ { 0, 0 }, { RATE / 2, 0 }, { RECORD_SAMPLES, 1 } }) do
+			list:add (Temporal.timepos_t (point[1]), desc.lower + point[2] * (desc.upper - desc.lower), false, false)
+		end
+		ac:set_automation_state (ARDOUR.AutoState.Play)
 	end
-	mix:set_automation_state (ARDOUR.AutoState.Play)
 	reportParameters ("set", insert)
 	bounce (track, "automated")
 	Session:save_state ("", false, false, false, false, false)
@@ -159,10 +172,33 @@ local function reopen ()
 	local insert = findInsert (track)
 	report ("plugin", insert:plugin (0):name (), insert:plugin (0):maker ())
 	reportParameters ("reopened", insert)
-	report ("mixPoints", controls (insert)["Mix"]:alist ():size ())
+	local byName = controls (insert)
+	for _, name in ipairs (automated) do report ("points", name, byName[name]:alist ():size ()) end
 	Session:save_state ("", false, false, false, false, false)
 	close_session ()
 end
 
-if step == "create" then create () elseif step == "reopen" then reopen () else error ("unknown step " .. step) end
+local function presets ()
+	load_session (sessionDir, "board")
+	local track
+	for r in Session:get_tracks ():iter () do track = r:to_track () end
+	local insert = findInsert (track)
+	local plugin = insert:plugin (0)
+	-- Ardour's preset menu lists the plug-in's presets, which its Lua API gives only by label.
+	for name in string.gmatch (os.getenv ("KX_PRESETS") or "", "[^;]+") do
+		local preset = plugin:preset_by_label (name)
+		if preset and preset.valid then report ("preset", preset.label) end
+	end
+	local wanted = assert (os.getenv ("KX_PRESET"), "KX_PRESET not set")
+	local preset = plugin:preset_by_label (wanted)
+	assert (preset and preset.valid, "no preset " .. wanted)
+	assert (plugin:load_preset (preset), "the preset " .. wanted .. " did not load")
+	-- Values a plug-in sends back reach the controls from the process thread: let a few cycles run.
+	ARDOUR.LuaAPI.usleep (500000)
+	reportParameters ("preset", insert)
+	close_session ()
+end
+
+local steps = { create = create, reopen = reopen, presets = presets }
+assert (steps[step], "unknown step " .. step) ()
 report ("done")

@@ -6,6 +6,12 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const URI = 'urn:kexon-audio:lumenor-tandrel-lite';
+/* Both editions' bundles, each with the render tool's arguments that render it: the full
+   edition is the whole board. */
+const EDITIONS = [
+  { key: 'lite', name: 'Lumenor Tandrel Lite', uri: URI, render: [] },
+  { key: 'full', name: 'Lumenor Tandrel', uri: 'urn:kexon-audio:lumenor-tandrel', render: ['--board'] },
+];
 const BUNDLE_DIR = required('KX_LV2_DIR');        // the folder that holds the .lv2 bundle
 const RENDER = required('KX_RENDER');             // the render tool: the reference for the sound
 const SCRATCH = required('KX_SCRATCH');
@@ -45,4 +51,4 @@ function run(program, args, { env = lv2Env(), seconds = 60 } = {}) {
   return r.stdout;
 }
 
-module.exports = { URI, RENDER, lv2Env, scratchDir, run };
+module.exports = { URI, EDITIONS, RENDER, lv2Env, scratchDir, run };

@@ -9,7 +9,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { setTimeout: sleep } = require('node:timers/promises');
-const { URI, lv2Env, scratchDir, run } = require('./host-env.js');
+const { URI, EDITIONS, lv2Env, scratchDir, run } = require('./host-env.js');
+const { PARAMETERS } = require('./parameters.js');
 const { readXwd } = require('./xwd.js');
 const { encodePng } = require('./png.js');
 const { readNTriples } = require('./ntriples.js');
@@ -249,12 +250,24 @@ test('a knob moved in the face reaches jalv\'s port value', async () => {
   }
 });
 
-test('jalv -d lists the parameters as control ports at their defaults, and sets them from its console', async () => {
-  const said = await jalvConsole(['-d', URI], ['chMix = 12', 'trOn = 1', 'controls'], env);
-  const values = controlValues(said);
-  assert.deepEqual(values, { chOn: 1, chMix: 12, phOn: 0, phMix: 50, trOn: 1, trDepth: 60, mix: 100 }, said);
-  assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
-});
+/* What each edition's console sets: a knob, a switch and (the full edition's) a choice and the
+   output level, whose port is "out_2". */
+const CONSOLE = {
+  lite: { chMix: 12, trOn: 1 },
+  full: { chMix: 12, trOn: 1, chMode: 2, out_2: -6, phRate: 2.5 },
+};
+
+for (const edition of EDITIONS) {
+  test(`${edition.name}: jalv -d lists the parameters as control ports at their defaults, and sets them from its console`, async () => {
+    const set = CONSOLE[edition.key];
+    const said = await jalvConsole(['-d', edition.uri], [...Object.entries(set).map(([s, v]) => `${s} = ${v}`), 'controls'], env);
+    const defaults = Object.fromEntries(PARAMETERS[edition.key].map((p) => [p.symbol ?? p.id, p.def]));
+    const values = controlValues(said);
+    for (const symbol of Object.keys(values)) values[symbol] = Number(values[symbol].toPrecision(6));   // jalv prints six decimals
+    assert.deepEqual(values, { ...defaults, ...set }, said);
+    assert.match(said, /^chMix = 45\.0+$/m, 'the default before the console set it');
+  });
+}
 
 /* jalv.gtk3 -d prints every message the plug-in sends its face. With nothing changing, it sends
    none: before, the bypass went out on every block, 187 messages a second. Ten seconds of blocks of

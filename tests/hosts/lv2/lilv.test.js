@@ -1,11 +1,13 @@
 'use strict';
-/* The LV2 bundle as lilv's tools see it: listed, its ports, its class, and the host parameters it
-   publishes read from its Turtle with a real reader (sordi). */
+/* Both editions' LV2 bundles as lilv's tools see them: listed, their ports, their class, and the
+   host parameters each publishes read from its Turtle with a real reader (sordi); and their sound
+   in our lilv host. */
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { URI, RENDER, lv2Env, run, scratchDir } = require('./host-env.js');
+const { EDITIONS, RENDER, lv2Env, run, scratchDir } = require('./host-env.js');
 const { readNTriples } = require('./ntriples.js');
+const { PARAMETERS } = require('./parameters.js');
 const { readWav, maxDifference } = require('../ardour/wav.js');
 
 const LV2 = 'http://lv2plug.in/ns/lv2core#';
@@ -13,19 +15,6 @@ const PATCH = 'http://lv2plug.in/ns/ext/patch#';
 const UNITS = 'http://lv2plug.in/ns/extensions/units#';
 
 const OPTIONS_HOST = process.env.KX_OPTIONS_HOST;   // our small lilv host: tests/hosts/lv2/options-host.c
-
-/* The edition's parameters besides the bypass (which hosts get as the `enabled` port): name,
-   range and default in their own units, as the stand-alone application shows them. */
-const EDITION = [
-  { id: 'chOn', name: 'Chorus', min: 0, max: 1, def: 1 },
-  { id: 'chMix', name: 'Chorus mix', min: 0, max: 100, def: 45 },
-  { id: 'phOn', name: 'Phaser', min: 0, max: 1, def: 0 },
-  { id: 'phMix', name: 'Phaser mix', min: 0, max: 100, def: 50 },
-  { id: 'trOn', name: 'Tremolo', min: 0, max: 1, def: 0 },
-  { id: 'trDepth', name: 'Tremolo depth', min: 0, max: 100, def: 60 },
-  { id: 'mix', name: 'Mix', min: 0, max: 100, def: 100 },
-];
-const SWITCHES = new Set(['chOn', 'phOn', 'trOn']);
 
 /* lv2info's text: the lines before the first port, and each port's "Key: value" lines. */
 function readLv2Info(text) {
@@ -42,93 +31,134 @@ function readLv2Info(text) {
   return { head, ports };
 }
 
-const lv2info = () => readLv2Info(run('lv2info', [URI]));
+const lv2info = (edition) => readLv2Info(run('lv2info', [edition.uri]));
 const bundleDir = () => lv2Env().LV2_PATH.split(':')[0];
 
-test('lv2ls lists the plug-in once', () => {
+test('lv2ls lists each edition once', () => {
   const uris = run('lv2ls', []).split('\n');
-  assert.equal(uris.filter((u) => u === URI).length, 1, uris.join('\n'));
+  for (const { uri } of EDITIONS) assert.equal(uris.filter((u) => u === uri).length, 1, uris.join('\n'));
 });
 
-test('lv2info: a chorus/modulator plug-in by Kexon Audio that reports its latency', () => {
-  const { head } = lv2info();
-  assert.match(head, /^\s*Name:\s+Lumenor Tandrel Lite$/m);
-  assert.match(head, /^\s*Class:\s+(Chorus|Modulator) Plugin$/m);
-  assert.match(head, /^\s*Author:\s+Kexon Audio$/m);
-  assert.match(head, /^\s*Has latency:\s+yes, reported by port \d+$/m);
-});
+for (const edition of EDITIONS) {
+  const params = PARAMETERS[edition.key];
+  const symbolOf = (want) => want.symbol ?? want.id;
 
-test('lv2info: two audio inputs, two outputs, the enabled switch and the latency port', () => {
-  const { ports } = lv2info();
-  const is = (port, kind) => port.Type.includes(LV2 + kind);
-  const audio = (dir) => ports.filter((p) => is(p, 'AudioPort') && is(p, dir)).map((p) => p.Designation[0]);
-  const PG = 'http://lv2plug.in/ns/ext/port-groups#';
-  assert.deepEqual(audio('InputPort'), [PG + 'left', PG + 'right']);
-  assert.deepEqual(audio('OutputPort'), [PG + 'left', PG + 'right']);
+  test(`${edition.name}: lv2info: a chorus/modulator plug-in by Kexon Audio that reports its latency`, () => {
+    const { head } = lv2info(edition);
+    assert.match(head, new RegExp(`^\\s*Name:\\s+${edition.name}$`, 'm'));
+    assert.match(head, /^\s*Class:\s+(Chorus|Modulator) Plugin$/m);
+    assert.match(head, /^\s*Author:\s+Kexon Audio$/m);
+    assert.match(head, /^\s*Has latency:\s+yes, reported by port \d+$/m);
+  });
 
-  const enabled = ports.filter((p) => p.Symbol[0] === 'enabled');
-  assert.equal(enabled.length, 1);
-  assert.ok(is(enabled[0], 'ControlPort') && is(enabled[0], 'InputPort'));
-  assert.deepEqual(enabled[0].Designation, [LV2 + 'enabled']);
-  assert.ok(enabled[0].Properties.includes(LV2 + 'toggled'));
-  assert.equal(Number(enabled[0].Default[0]), 1, 'a new instance is not bypassed');
+  test(`${edition.name}: lv2info: two audio inputs, two outputs, the enabled switch and the latency port`, () => {
+    const { ports } = lv2info(edition);
+    const is = (port, kind) => port.Type.includes(LV2 + kind);
+    const audio = (dir) => ports.filter((p) => is(p, 'AudioPort') && is(p, dir)).map((p) => p.Designation[0]);
+    const PG = 'http://lv2plug.in/ns/ext/port-groups#';
+    assert.deepEqual(audio('InputPort'), [PG + 'left', PG + 'right']);
+    assert.deepEqual(audio('OutputPort'), [PG + 'left', PG + 'right']);
 
-  const latency = ports.filter((p) => p.Designation?.[0] === LV2 + 'latency');
-  assert.equal(latency.length, 1);
-  assert.ok(is(latency[0], 'ControlPort') && is(latency[0], 'OutputPort'));
-  assert.ok(latency[0].Properties.includes(LV2 + 'reportsLatency'));
-});
+    const enabled = ports.filter((p) => p.Symbol[0] === 'enabled');
+    assert.equal(enabled.length, 1);
+    assert.ok(is(enabled[0], 'ControlPort') && is(enabled[0], 'InputPort'));
+    assert.deepEqual(enabled[0].Designation, [LV2 + 'enabled']);
+    assert.ok(enabled[0].Properties.includes(LV2 + 'toggled'));
+    assert.equal(Number(enabled[0].Default[0]), 1, 'a new instance is not bypassed');
 
-/* Every parameter as an input control port, the form every host shows and automates: its ID as the
-   symbol, its name, range, default, how it steps, and its unit (lv2info does not print units: they
-   are read from the Turtle). No parameter is published twice, as a property too. */
-test('lv2info: every parameter is an input control port with its name, range, default and unit', () => {
-  const { ports } = lv2info();
-  const turtle = readNTriples(run('sordi', [path.join(bundleDir(), 'Lumenor Tandrel Lite.lv2', 'dsp.ttl')]));
-  const portNodes = turtle.objects(URI, LV2 + 'port');
-  const nodeOf = (symbol) => portNodes.find((n) => turtle.objects(n, LV2 + 'symbol')[0]?.value === symbol);
+    const latency = ports.filter((p) => p.Designation?.[0] === LV2 + 'latency');
+    assert.equal(latency.length, 1);
+    assert.ok(is(latency[0], 'ControlPort') && is(latency[0], 'OutputPort'));
+    assert.ok(latency[0].Properties.includes(LV2 + 'reportsLatency'));
+  });
 
-  for (const want of EDITION) {
-    const found = ports.filter((p) => p.Symbol[0] === want.id);
-    assert.equal(found.length, 1, `${want.id}: ${found.length} ports`);
-    const [port] = found;
-    assert.ok(port.Type.includes(LV2 + 'ControlPort') && port.Type.includes(LV2 + 'InputPort'), want.id);
-    assert.deepEqual({ id: want.id, name: port.Name[0], min: Number(port.Minimum[0]), max: Number(port.Maximum[0]),
-                       def: Number(port.Default[0]) }, { id: want.id, name: want.name, min: want.min, max: want.max, def: want.def });
-    const properties = port.Properties ?? [];
-    assert.equal(properties.includes(LV2 + 'toggled'), SWITCHES.has(want.id), `${want.id}: a switch is toggled, a knob is not`);
-    const units = turtle.objects(nodeOf(want.id), UNITS + 'unit');
-    assert.deepEqual(units, SWITCHES.has(want.id) ? [] : [UNITS + 'pc'], `${want.id}: unit`);
-  }
-  // The bypass is the `enabled` port only; the other control inputs are the edition's parameters.
-  const controlInputs = ports.filter((p) => p.Type.includes(LV2 + 'ControlPort') && p.Type.includes(LV2 + 'InputPort'));
-  assert.deepEqual(controlInputs.map((p) => p.Symbol[0]).sort(),
-                   ['enabled', 'freeWheeling', ...EDITION.map((e) => e.id)].sort());
-  assert.deepEqual(turtle.objects(URI, PATCH + 'writable'), []);
-  assert.deepEqual(turtle.objects(URI, PATCH + 'readable'), []);
-});
+  /* Every parameter as an input control port, the form every host shows and automates: its ID as
+     the symbol, its name, range, default, how it steps (a switch toggled, a choice an integer
+     with its labels as scale points), and its unit (lv2info does not print units: they are read
+     from the Turtle). No parameter is published twice, as a property too. */
+  test(`${edition.name}: lv2info: every parameter is an input control port with its name, range, default, steps and unit`, () => {
+    const { ports } = lv2info(edition);
+    const turtle = readNTriples(run('sordi', [path.join(bundleDir(), `${edition.name}.lv2`, 'dsp.ttl')]));
+    const portNodes = turtle.objects(edition.uri, LV2 + 'port');
+    const nodeOf = (symbol) => portNodes.find((n) => turtle.objects(n, LV2 + 'symbol')[0]?.value === symbol);
+    // lv2info prints six decimals: a float's range like 0.02 comes back as 0.020000.
+    const near = (a, b) => Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(b));
+
+    for (const want of params) {
+      const symbol = symbolOf(want);
+      const found = ports.filter((p) => p.Symbol[0] === symbol);
+      assert.equal(found.length, 1, `${symbol}: ${found.length} ports`);
+      const [port] = found;
+      assert.ok(port.Type.includes(LV2 + 'ControlPort') && port.Type.includes(LV2 + 'InputPort'), symbol);
+      const got = { name: port.Name[0], min: Number(port.Minimum[0]), max: Number(port.Maximum[0]), def: Number(port.Default[0]) };
+      assert.equal(got.name, want.name, symbol);
+      for (const key of ['min', 'max', 'def']) assert.ok(near(got[key], want[key]), `${symbol}: ${key} ${got[key]}, not ${want[key]}`);
+
+      const properties = port.Properties ?? [];
+      assert.equal(properties.includes(LV2 + 'toggled'), !!want.toggled, `${symbol}: a switch is toggled, nothing else`);
+      assert.equal(properties.includes(LV2 + 'integer'), !!want.labels, `${symbol}: a choice is an integer, nothing else`);
+      assert.equal(properties.includes(LV2 + 'enumeration'), !!want.labels, `${symbol}: a choice is an enumeration`);
+      if (want.labels) {
+        const points = (port['Scale Points'] ?? []).map((line) => /^(-?[\d.]+) = "(.*)"$/.exec(line))
+          .map((m) => m && [Number(m[1]), m[2]]).sort((a, b) => a[0] - b[0]);   // lilv lists them in no order
+        assert.deepEqual(points, want.labels.map((label, i) => [i, label]), `${symbol}: scale points`);
+      }
+      const units = turtle.objects(nodeOf(symbol), UNITS + 'unit');
+      assert.deepEqual(units, want.unit ? [UNITS + want.unit] : [], `${symbol}: unit`);
+    }
+    // The bypass is the `enabled` port only; the other control inputs are the edition's parameters.
+    const controlInputs = ports.filter((p) => p.Type.includes(LV2 + 'ControlPort') && p.Type.includes(LV2 + 'InputPort'));
+    assert.deepEqual(controlInputs.map((p) => p.Symbol[0]).sort(), ['enabled', 'freeWheeling', ...params.map(symbolOf)].sort());
+    assert.deepEqual(turtle.objects(edition.uri, PATCH + 'writable'), []);
+    assert.deepEqual(turtle.objects(edition.uri, PATCH + 'readable'), []);
+  });
+}
+
+/* What each edition plays in our lilv host: the Lite at its defaults; the full edition with every
+   effect but the Octave and the Rotary in, choices away from their first label, and the song
+   lock on at a tempo of its own (the board's tempo: the host gives none). The Octave and the
+   Rotary bring a delay the host reads from the first block, before these ports were heard. The
+   values are whole or short decimals, which cross as text unchanged. */
+const PLAYED = {
+  lite: {},
+  full: { phOn: 1, flOn: 1, vbOn: 1, trOn: 1, phStages: 2, chMode: 1, trType: 1, sync: 1, tempo: 93,
+          flFeedback: -40, vbDepth: 20, trDepth: 50, mix: 80, out_2: -3 },
+};
+
+/* The render tool's arguments for the same settings: the port symbols are the parameters' IDs. */
+const renderSettings = (played) => Object.entries(played)
+  .flatMap(([symbol, value]) => ['--set', `${symbol === 'out_2' ? 'out' : symbol}=${value}`]);
 
 /* The block-length option in each layout hosts send it (Audacity's atom:Int of eight bytes among
    them), or not at all: the plug-in is instantiated every time and plays what the render tool
-   renders, to the sample. */
+   renders, to the sample. The full board's glides step per 128-sample sub-block counted from each
+   block's start, so it plays in blocks of whole sub-blocks here as in the render (512): other
+   splits sound apart by up to 4e-4. */
 test('lilv host: every block-length option layout instantiates and sounds as the render tool', () => {
   const dir = scratchDir('lilv-options');
   const input = path.join(dir, 'in.wav');
   run('sox', ['-n', '-r', '48000', '-c', '2', '-b', '32', '-e', 'floating-point', input,
               'synth', '1.5', 'sine', '220', 'sine', '331', 'remix', '1', '2', 'gain', '-6']);
-  const reference = path.join(dir, 'render.wav');
-  run(RENDER, ['--quiet', '--no-tail', input, reference]);
-  const want = readWav(reference).channels;
 
-  for (const layout of ['int4', 'int8', 'long8', 'nominal', 'none']) {
-    const output = path.join(dir, `${layout}.wav`);
-    const said = run(OPTIONS_HOST, [URI, layout, '1', input, output]);
-    assert.match(said, /^events \d+$/m, layout);
-    const got = readWav(output).channels;
-    for (let c = 0; c < 2; ++c) {
-      assert.equal(got[c].length, want[c].length, `${layout}: length`);
-      const diff = maxDifference(got[c], want[c]);
-      assert.ok(diff.worst <= 1e-6, `${layout}, channel ${c}: differs from the render by ${diff.worst} at ${diff.where}`);
+  for (const edition of EDITIONS) {
+    const played = PLAYED[edition.key];
+    const reference = path.join(dir, `${edition.key}-render.wav`);
+    run(RENDER, ['--quiet', '--no-tail', ...edition.render, ...renderSettings(played), input, reference]);
+    const want = readWav(reference).channels;
+    const blocks = edition.key === 'full' ? ['--sub-blocks'] : [];
+
+    for (const layout of ['int4', 'int8', 'long8', 'nominal', 'none']) {
+      const what = `${edition.name}, ${layout}`;
+      const output = path.join(dir, `${edition.key}-${layout}.wav`);
+      const settings = Object.entries(played).map(([symbol, value]) => `${symbol}=${value}`);
+      const said = run(OPTIONS_HOST, [...blocks, edition.uri, layout, '1', input, output, ...settings]);
+      assert.match(said, /^events \d+$/m, what);
+      const got = readWav(output).channels;
+      for (let c = 0; c < 2; ++c) {
+        assert.equal(got[c].length, want[c].length, `${what}: length`);
+        const diff = maxDifference(got[c], want[c]);
+        assert.ok(diff.worst <= 1e-6, `${what}, channel ${c}: differs from the render by ${diff.worst} at ${diff.where}`);
+      }
     }
   }
 });
@@ -139,6 +169,8 @@ test('lilv host: an hour of unchanged blocks produces no output messages', () =>
   const dir = scratchDir('lilv-quiet');
   const input = path.join(dir, 'in.wav');
   run('sox', ['-n', '-r', '48000', '-c', '2', '-b', '32', '-e', 'floating-point', input, 'synth', '1.5', 'pinknoise']);
-  const said = run(OPTIONS_HOST, [URI, 'int4', String(3600 / 1.5), input, path.join(dir, 'out.wav')], { seconds: 100 });
-  assert.match(said, /^events 0$/m);
+  for (const edition of EDITIONS) {
+    const said = run(OPTIONS_HOST, [edition.uri, 'int4', String(3600 / 1.5), input, path.join(dir, `${edition.key}.wav`)], { seconds: 100 });
+    assert.match(said, /^events 0$/m, edition.name);
+  }
 });

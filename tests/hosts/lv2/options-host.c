@@ -3,8 +3,12 @@
    atom:Int of eight, others an atom:Long. It plays a WAV file through the plug-in and writes what
    comes out, lined up with the input (the plug-in's latency dropped), as 32-bit float.
 
-     kx-lv2-options-host URI LAYOUT BLOCKS IN.wav OUT.wav [SYMBOL=VALUE ...]
+     kx-lv2-options-host [--sub-blocks] URI LAYOUT BLOCKS IN.wav OUT.wav [SYMBOL=VALUE ...]
 
+   --sub-blocks: blocks of unsteady length that are all whole multiples of 128 samples, for a
+   plug-in whose glides step per 128-sample sub-block counted from each block's start (the full
+   board), so that its sound can equal a render's in blocks of 512 to the sample; without it the
+   lengths step by 13.
    LAYOUT: int4, int8, long8 (maxBlockLength in that type and size), nominal (only
    nominalBlockLength, as an atom:Int), none (no block length at all). BLOCKS: how many times the
    file is played, back to back (a long run from a short file). Control ports not named keep their
@@ -23,7 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { BLOCK = 512, MAX_URIS = 1024, ATOM_CAPACITY = 1 << 16, MAX_PORTS = 64 };
+enum { BLOCK = 512, SUB_BLOCK = 128, MAX_URIS = 1024, ATOM_CAPACITY = 1 << 16, MAX_PORTS = 64 };
 
 static char* uris[MAX_URIS];
 static uint32_t uriCount;
@@ -62,8 +66,14 @@ typedef struct
 
 int main (int argc, char** argv)
 {
+    const int subBlocks = argc > 1 && strcmp (argv[1], "--sub-blocks") == 0;
+    if (subBlocks)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc < 6)
-        fail ("usage: kx-lv2-options-host URI LAYOUT BLOCKS IN.wav OUT.wav [SYMBOL=VALUE ...]", NULL);
+        fail ("usage: kx-lv2-options-host [--sub-blocks] URI LAYOUT BLOCKS IN.wav OUT.wav [SYMBOL=VALUE ...]", NULL);
 
     const char* layout = argv[2];
     const long repeats = strtol (argv[3], NULL, 10);
@@ -191,7 +201,10 @@ int main (int argc, char** argv)
     /* Played until the last input sample has come out: `latency` samples past the input's end. */
     for (sf_count_t done = 0, written = 0; written < total;)
     {
-        const uint32_t n = (uint32_t) (latency < 0 ? BLOCK : BLOCK - (done % 7) * 13);   /* blocks of unsteady length */
+        /* blocks of unsteady length: 512, 499, 486 ... or 512, 384, 256, 128, 512 ... */
+        const uint32_t n = (uint32_t) (latency < 0 ? BLOCK
+                                       : subBlocks ? BLOCK - ((done / SUB_BLOCK) % 4) * SUB_BLOCK
+                                                   : BLOCK - (done % 7) * 13);
 
         for (uint32_t s = 0; s < n; ++s)
             for (int c = 0; c < 2; ++c)
