@@ -281,12 +281,8 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
 INSTANTIATE_TEST_SUITE_P (Lite, Hosted, testing::Values (hosts::Plugin { hosts::Edition::lite, Format::vst3 },
                                                     hosts::Plugin { hosts::Edition::lite, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
-INSTANTIATE_TEST_SUITE_P (Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 }),
-                          [] (auto const& info) { return hosts::nameOf (info.param); });
-// Not yet within 1e-6 of the render tool: the delay is reported from the first run, but the sound
-// is apart by up to 0.5 from the very start, with the same parameter values as in VST3 and no
-// delay that lines it up (run with --gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P (DISABLED_Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::lv2 }),
+INSTANTIATE_TEST_SUITE_P (Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 },
+                                                    hosts::Plugin { hosts::Edition::full, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace
