@@ -57,6 +57,7 @@ protected:
     void start() override;
     void reset() override;
     int latencyFor() override;
+    int latencyOf() override { return wantedDelay(); }
     void run (double* L, double* R, int n) override;
 
 private:

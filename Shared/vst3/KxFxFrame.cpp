@@ -317,7 +317,7 @@ int Frame::latencyHint (float const* settings)
 {
     takeSettings (settings);
     changed();
-    int const want = latencyFor();
+    int const want = latencyOf();
     std::fill (settingsCopy.begin(), settingsCopy.end(), 0.0f);
 
     int const limited = std::clamp (want, 0, MAX_LATENCY);

@@ -92,6 +92,9 @@ protected:
     virtual void start() {}
     virtual void reset() {}
     virtual int latencyFor() { return 0; }
+    // The delay the settings in force want, asked outside a run: it must not take the place of
+    // the run's own first question (an engine may ease in any delay but the first).
+    virtual int latencyOf() { return latencyFor(); }
     virtual void changed() {}
     virtual void run (double* L, double* R, int n) = 0;
     virtual void after (float const* L, float const* R, int n) { (void) L; (void) R; (void) n; }

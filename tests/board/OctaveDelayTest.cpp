@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -31,6 +33,29 @@ TEST (OctaveDelay, OnAtTheFirstBlockTheDelayIsThereAtOnce)
     {
         ASSERT_EQ (out.L[t], t < OC_LAT ? 0.0f : in.L[t - OC_LAT]) << t;
         ASSERT_EQ (out.R[t], t < OC_LAT ? 0.0f : in.R[t - OC_LAT]) << t;
+    }
+}
+
+// An LV2 wrapper prepares (and asks the delay) before the host has set a single port: the
+// settings of the first run are another's, and their delay is there at once all the same, with no
+// fade, as it would be had they come with the question.
+TEST (OctaveDelay, TheFirstRunsDelayIsThereAtOnceWhateverWasAskedBefore)
+{
+    for (auto const& [octave, rotary, delay] : { std::tuple { 1, 0, OC_LAT }, { 0, 1, tandrel::RO_LATENCY },
+                                                { 1, 1, OC_LAT + tandrel::RO_LATENCY } })
+    {
+        Rig asked ({ { fxp::ocOn, (float) octave }, { fxp::roOn, (float) rotary }, PLAIN });
+        Rig unasked ({ PLAIN });
+        EXPECT_EQ (unasked.engine->latencySamples(), 0);
+        unasked.set (fxp::ocOn, (float) octave);
+        unasked.set (fxp::roOn, (float) rotary);
+
+        auto const in = tone (220, 4000);
+        auto const want = asked.play (in, BLOCK);
+        auto const got = unasked.play (in, BLOCK);
+        EXPECT_EQ (unasked.engine->latencySamples(), delay) << octave << rotary;
+        EXPECT_EQ (got.L, want.L) << octave << rotary;
+        EXPECT_EQ (got.R, want.R) << octave << rotary;
     }
 }
 

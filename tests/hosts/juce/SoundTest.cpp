@@ -130,13 +130,14 @@ RenderCase renderCaseFor (hosts::Edition edition)
                  {}, 0.0, false, 1.0 };
 
     // Every effect in, the Octave and the Rotary adding their delays, the LFOs locked to a song at
-    // 93 BPM playing from a quarter into bar 5; knobs, a choice and a switch moved on the way.
+    // 93 BPM playing from a quarter into bar 5; knobs, a choice and switches moved on the way, the
+    // Octave out and in again (the delay changes while playing, back to where it began).
     return { { { "ocOn", "1" }, { "ocSub1", "55" }, { "ocUp", "30" }, { "phOn", "1" }, { "phStages", "8" },
                { "flOn", "1" }, { "flFeedback", "-40" }, { "chOn", "1" }, { "chMode", "Tri" }, { "vbOn", "1" },
                { "trOn", "1" }, { "trType", "Pan" }, { "trRate", "4" }, { "roOn", "1" }, { "roSpeed", "Fast" },
                { "sync", "1" }, { "mix", "85" }, { "out", "-3" } },
-             { { 0.5, "phCentre", "1800" }, { 0.8, "roSpeed", "Brake" },
-               { 1.1, "trDepth", "90" }, { 1.3, "chOn", "0" }, { 1.6, "mix", "60" } },
+             { { 0.5, "phCentre", "1800" }, { 0.7, "ocOn", "0" }, { 0.8, "roSpeed", "Brake" },
+               { 1.1, "trDepth", "90" }, { 1.3, "chOn", "0" }, { 1.45, "ocOn", "1" }, { 1.6, "mix", "60" } },
              93.0, true, 5.25 };
 }
 
@@ -281,12 +282,8 @@ TEST_P (Hosted, SoundsAsTheRenderToolAndAllocatesNothing)
 INSTANTIATE_TEST_SUITE_P (Lite, Hosted, testing::Values (hosts::Plugin { hosts::Edition::lite, Format::vst3 },
                                                     hosts::Plugin { hosts::Edition::lite, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
-INSTANTIATE_TEST_SUITE_P (Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 }),
-                          [] (auto const& info) { return hosts::nameOf (info.param); });
-// Not yet within 1e-6 of the render tool: the delay is reported from the first run, but the sound
-// is apart by up to 0.5 from the very start, with the same parameter values as in VST3 and no
-// delay that lines it up (run with --gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P (DISABLED_Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::lv2 }),
+INSTANTIATE_TEST_SUITE_P (Full, Hosted, testing::Values (hosts::Plugin { hosts::Edition::full, Format::vst3 },
+                                                    hosts::Plugin { hosts::Edition::full, Format::lv2 }),
                           [] (auto const& info) { return hosts::nameOf (info.param); });
 
 } // namespace
