@@ -182,7 +182,12 @@ void walkWav (int fd, juce::int64 fileSize, bool bigEndian, bool rf64, Container
         auto const body = at + 8;
         juce::uint64 length = size;
 
-        if (head.is ("fmt ") && ! format.seen)
+        if (head.is ("fmt ") && format.seen)
+        {
+            h.refusal = "it has two format chunks";   // readers differ on which one describes the audio
+            return;
+        }
+        if (head.is ("fmt "))
         {
             format = { true, size, readAt (fd, body, (int) juce::jmin<juce::uint32> (size, 40), bigEndian) };
             auto const& b = format.bytes;
@@ -296,7 +301,12 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
         auto const size = head.u32 (4);
         auto const body = at + 8;
 
-        if (head.is ("COMM") && ! comm)
+        if (head.is ("COMM") && comm)
+        {
+            h.refusal = "it has two COMM chunks";   // readers differ on which one describes the audio
+            return;
+        }
+        if (head.is ("COMM"))
         {
             comm = readAt (fd, body, (int) juce::jmin<juce::uint32> (size, 22), true);
             if (size < (aifc ? 22u : 18u) || comm->size < (aifc ? 22 : 18))
