@@ -1,7 +1,7 @@
 'use strict';
-/* jalv.gtk3 opens the plug-in with its face, on a JACK server of its own (dummy driver) and a
+/* jalv.gtk3 opens each edition with its face, on a JACK server of its own (dummy driver) and a
    virtual display whose screen Xvfb keeps in a file; a parameter set from jalv (-c) moves the
-   face's knobs. jalv's console shows the parameters as control ports and sets them. Every process
+   face's knobs, and a factory preset chosen in jalv (-p) the full edition's. jalv's console shows the parameters as control ports and sets them. Every process
    started here is ended here, also when a check fails. */
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,9 +16,17 @@ const { encodePng } = require('./png.js');
 const { readNTriples } = require('./ntriples.js');
 const { jalvConsole, controlValues, stop } = require('./jalv-console.js');
 
-const FACE = { width: 900, height: 585 };       // jalv's window: its menu bar and the face at 100 %
-const KNOB = 56;                                // a knob's square on the face
-const KNOBS = { chMix: [157, 447], phMix: [320, 447], mix: [689, 447] };   // top left, in the window
+/* Each edition's face in jalv's window (its menu bar, then the face at 100 %): the window's size,
+   a knob's square and the top left of the knobs looked at, in the window. */
+const FACES = {
+  lite: { uri: URI, width: 900, height: 585, knob: 56,
+          knobs: { chMix: [157, 447], phMix: [320, 447], mix: [689, 447] } },
+  full: { uri: EDITIONS[1].uri, width: 1360, height: 825, knob: 48,
+          knobs: { chMix: [699, 499], phMix: [233, 596], mix: [233, 718], out: [333, 718],
+                   phRate: [233, 401], phDepth: [321, 401], phCentre: [233, 499], phFeedback: [321, 499],
+                   flRate: [422, 401], flMix: [422, 596] } },
+};
+const FACE = FACES.lite, KNOB = FACE.knob, KNOBS = FACE.knobs;
 
 const started = [];
 let dir, env, screenFile;
@@ -75,8 +83,8 @@ function stillRunning([pid, started]) {
 const luminance = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 
 /* The window's picture, cut from the screen. */
-function windowShot(picture = screen()) {
-  return { ...FACE, pixel: (x, y) => picture.pixel(x, y) };
+function windowShot(picture = screen(), face = FACE) {
+  return { width: face.width, height: face.height, knob: face.knob, knobs: face.knobs, pixel: (x, y) => picture.pixel(x, y) };
 }
 
 /* Has the face drawn? jalv's light menu bar on top, then the face's dark wood with warm colours. */
@@ -89,12 +97,12 @@ function faceShown(shot) {
       if (r > b + 40 && r > 120) warm++;
     }
   }
-  return luminance(shot.pixel(450, 5)) > 200 && dark > total / 2 && warm > total / 200;
+  return luminance(shot.pixel(shot.width / 2, 5)) > 200 && dark > total / 2 && warm > total / 200;
 }
 
 function knobPixels(shot, id) {
-  const [x0, y0] = KNOBS[id], out = [];
-  for (let y = y0; y < y0 + KNOB; y++) for (let x = x0; x < x0 + KNOB; x++) out.push(shot.pixel(x, y));
+  const [x0, y0] = shot.knobs[id], size = shot.knob, out = [];
+  for (let y = y0; y < y0 + size; y++) for (let x = x0; x < x0 + size; x++) out.push(shot.pixel(x, y));
   return out;
 }
 
@@ -105,20 +113,21 @@ function knobChange(a, b, id) {
 }
 
 /* Waits until jalv's window shows the face; fails at once if jalv ends first. */
-async function faceIn(jalv) {
-  await until('face in jalv', 60, () => faceShown(windowShot()) || jalv.exitCode !== null);
+async function faceIn(jalv, face = FACE) {
+  await until('face in jalv', 60, () => faceShown(windowShot(screen(), face)) || jalv.exitCode !== null);
   assert.equal(jalv.exitCode, null, 'jalv ended before showing the face');
 }
 
-/* Opens the plug-in in jalv.gtk3 with the given -c settings, waits for the face and then until
-   `ready(picture)` holds, and returns the window's picture with jalv already ended. */
-async function openFace(settings, what, ready, extraEnv = {}) {
+/* Opens the edition in jalv.gtk3 with the given -c settings (and jalv's other `options`), waits for
+   the face and then until `ready(picture)` holds, and returns the window's picture with jalv
+   already ended. */
+async function openFace(settings, what, ready, { extraEnv = {}, face = FACE, options = [] } = {}) {
   const args = Object.entries(settings).flatMap(([id, v]) => ['-c', `${id}=${v}`]);
-  const jalv = start('jalv.gtk3', [...args, URI], extraEnv);
+  const jalv = start('jalv.gtk3', [...options, ...args, face.uri], extraEnv);
   try {
-    await faceIn(jalv);
-    let shot = windowShot(screen());
-    await until(what, 20, () => ready((shot = windowShot(screen()))));
+    await faceIn(jalv, face);
+    let shot = windowShot(screen(), face);
+    await until(what, 20, () => ready((shot = windowShot(screen(), face))));
     return shot;
   } finally {
     await stop(jalv);
@@ -126,14 +135,14 @@ async function openFace(settings, what, ready, extraEnv = {}) {
 }
 
 /* The face as it opens, once its knobs have stopped moving; `watch` is called at each look. */
-async function restingFace(extraEnv = {}, watch = () => {}) {
+async function restingFace({ watch = () => {}, settings = {}, ...how } = {}) {
   let last = null;
-  return openFace({}, 'knobs at rest', (now) => {
+  return openFace(settings, 'knobs at rest', (now) => {
     watch();
-    const still = last && Object.keys(KNOBS).every((id) => knobChange(last, now, id) === 0);
+    const still = last && Object.keys(now.knobs).every((id) => knobChange(last, now, id) === 0);
     last = now;
     return still;
-  }, extraEnv);
+  }, how);
 }
 
 /* Every file and folder under `folder`, as paths relative to it. */
@@ -149,7 +158,7 @@ before(async () => {
   env = lv2Env({ JACK_DEFAULT_SERVER: `kx-lv2-${process.pid}`, JACK_NO_START_SERVER: '1' });
 
   // Xvfb picks a free display and tells its number on the pipe.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-fbdir', fbDir, '-nolisten', 'tcp'],
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-fbdir', fbDir, '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   started.push(xvfb);
   let display = '';
@@ -165,28 +174,57 @@ after(async () => {
   for (const child of started.reverse()) await stop(child);
 });
 
-test('jalv.gtk3 shows the face, and nothing is made in TMPDIR while it opens and closes', async () => {
-  const tmp = fs.mkdtempSync(path.join(dir, 'tmp-'));
-  const made = new Set();
-  const look = () => listed(tmp).forEach((name) => made.add(name));
-  const shot = await restingFace({ TMPDIR: tmp }, look);
-  look();
-  assert.ok(faceShown(shot));
-  assert.deepEqual([...made], [], 'made in TMPDIR');
-  const out = process.env.KX_SCREENSHOT_DIR;
-  if (out) {
-    fs.mkdirSync(out, { recursive: true });
-    fs.writeFileSync(path.join(out, 'face-in-jalv.png'), encodePng(shot.width, shot.height, shot.pixel));
-  }
-});
+/* Each edition's face at its defaults once its knobs rest: taken by its first test, the picture the
+   later ones compare with. */
+const resting = {};
+const restingOf = async (key) => resting[key] ?? (resting[key] = await restingFace({ face: FACES[key] }));
 
-test('a parameter set from jalv moves the face\'s knobs, and only those', async () => {
-  const plain = await restingFace();
-  const moved = (shot, id) => knobChange(plain, shot, id) > KNOB * KNOB / 50;
-  // The value reaches the face with the next record after the plug-in has taken it.
-  const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
-    (shot) => moved(shot, 'chMix') && moved(shot, 'mix'));
-  assert.ok(knobChange(plain, set, 'phMix') < KNOB * KNOB / 200, 'the phaser mix knob moved');
+for (const { key, name } of EDITIONS) {
+  const face = FACES[key];
+  const moved = (plain, shot, id) => knobChange(plain, shot, id) > face.knob * face.knob / 50;
+  const still = (plain, shot, id) => knobChange(plain, shot, id) < face.knob * face.knob / 200;
+
+  test(`${name}: jalv.gtk3 shows the face, and nothing is made in TMPDIR while it opens and closes`, async () => {
+    const tmp = fs.mkdtempSync(path.join(dir, `tmp-${key}-`));
+    const made = new Set();
+    const look = () => listed(tmp).forEach((name) => made.add(name));
+    const shot = await restingFace({ face, extraEnv: { TMPDIR: tmp }, watch: look });
+    look();
+    assert.ok(faceShown(shot), 'no face: a blank window or a message');
+    assert.deepEqual([...made], [], 'made in TMPDIR');
+    resting[key] = shot;
+    const out = process.env.KX_SCREENSHOT_DIR;
+    if (out) {
+      fs.mkdirSync(out, { recursive: true });
+      const file = key === 'lite' ? 'face-in-jalv.png' : `face-in-jalv-${key}.png`;
+      fs.writeFileSync(path.join(out, file), encodePng(shot.width, shot.height, shot.pixel));
+    }
+  });
+
+  test(`${name}: a parameter set from jalv moves the face's knobs, and only those`, async () => {
+    const plain = await restingOf(key);
+    // The value reaches the face with the next record after the plug-in has taken it.
+    const set = await openFace({ chMix: 0, mix: 20 }, 'move of the chorus mix and mix knobs',
+      (shot) => moved(plain, shot, 'chMix') && moved(plain, shot, 'mix'), { face });
+    assert.ok(still(plain, set, 'phMix'), 'the phaser mix knob moved');
+  });
+}
+
+/* A factory preset chosen in jalv (its -p, which takes a preset's URI as lilv lists it) sets the
+   face's knobs to its values: "Jet Phase" turns the phaser on and moves its knobs and the output
+   level, turns the chorus off, and leaves the flanger as it was. */
+test('Lumenor Tandrel: a factory preset chosen in jalv moves the face\'s knobs to its values', async () => {
+  const face = FACES.full;
+  const manifest = fs.readFileSync(path.join(lv2Env().LV2_PATH.split(':')[0], 'Lumenor Tandrel.lv2', 'manifest.ttl'), 'utf8');
+  const preset = /<([^>]+)>\s+a pset:Preset\s*;[^.]*rdfs:label "Jet Phase"/.exec(manifest)?.[1];
+  assert.ok(preset, 'no preset "Jet Phase" in the bundle');
+  const plain = await restingOf('full');
+  const knobsMoved = ['phRate', 'phDepth', 'phCentre', 'phFeedback', 'out', 'chMix'];
+  const set = await openFace({}, 'the preset\'s knobs moved',
+    (shot) => knobsMoved.every((id) => knobChange(plain, shot, id) > face.knob * face.knob / 50),
+    { face, options: ['-p', preset] });
+  for (const id of ['flRate', 'flMix', 'mix'])
+    assert.ok(knobChange(plain, set, id) < face.knob * face.knob / 200, `the ${id} knob moved`);
 });
 
 /* xdotool on the virtual display: pointer and keys, as a user would. */
@@ -430,7 +468,7 @@ test('jalv\'s window dragged to other shapes shows the whole face, centred on it
     await faceIn(jalv);
     const window = jalvWindow(jalv.pid);
     // Taller than the face once made the editor wider than the window, past the mix knob, the
-    // bypass and the size menu (950 x 900 in the report; the virtual screen is 800 high).
+    // bypass and the size menu (950 x 900 in the report; the virtual screen is 1000 high).
     for (const [width, height] of [[950, 780], [1260, 640]]) {
       run('xdotool', ['windowsize', window, String(width), String(height)], { env, seconds: 10 });
       const face = fittedFace(width, height);
