@@ -220,6 +220,11 @@ std::vector<Case> const cases {
     { "an AIFF with two COMM chunks (libsndfile takes the last)", "two-comm.aiff",
       [] { return form ("AIFF", comm (2, length, 16) + comm (2, length, 8) + ssnd (pcm16 (true))); },
       2, 0, false, "two COMM chunks" },
+    { "an AIFF-C whose chunk after the audio claims more than the file holds (libsndfile looks on for another)",
+      "overrun.aifc",
+      [] { return form ("AIFC", fver() + comm (2, length, 16, compression ("NONE", "not compressed")) + ssnd (pcm16 (true))
+                                + Bytes().text ("NONE").be32 (0x0e6e6f74).block() + ssnd (pcm16 (true, 100))); },
+      2, 0, false, "more than the file holds" },
     { "RF64 without a ds64 chunk", "no-ds64.wav",
       [] { return Bytes().text ("RF64").le32 (0xffffffff).text ("WAVE").block() + wavFormat (false) + chunk ("data", pcm16 (false)); },
       2, 0, false, "ds64" },

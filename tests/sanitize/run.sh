@@ -29,6 +29,12 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # the reader and libsndfile a few milliseconds: a second is a hang.
 fuzz_targets=(state messages bridge audio input)
 declare -A fuzz_time=([state]=75 [messages]=60 [bridge]=40 [audio]=40 [input]=40)
+# In a full run each target tries a fixed number of inputs from a fixed seed and an empty scratch
+# corpus, about its seconds above on this machine, so that a run's verdict is the same on every
+# machine and every run: a finding is a fault of the change, never of the day's luck. Looking
+# further, with inputs of chance, is `./run fuzz NAME SECONDS`. The time bound only stops a
+# machine far slower than this one.
+declare -A fuzz_runs=([state]=200000 [messages]=24000 [bridge]=2000 [audio]=1200 [input]=6000)
 declare -A fuzz_max_len=([state]=262144 [messages]=65536 [bridge]=65536 [audio]=16384 [input]=8192)
 declare -A fuzz_timeout=([state]=20 [messages]=20 [bridge]=20 [audio]=20 [input]=5)
 declare -A fuzz_dict=([state]=xml [messages]=json [bridge]=json [input]=chunks)
@@ -53,16 +59,23 @@ build() {
     || { tail -40 "$dir/last-build.log" >&2; return 1; }
 }
 
-# One fuzz target for `seconds`: new inputs go to a scratch folder in the tree, the committed
-# seeds are read only. A finding is written to the tree as crash-* (or leak-*, timeout-*).
+# One fuzz target: for `seconds` with inputs of chance, or (`fixed`) its fixed number of inputs from
+# a fixed seed. New inputs go to a scratch folder in the tree, the committed seeds are read only. A
+# finding is written to the tree as crash-* (or leak-*, timeout-*).
 fuzz() {
-  local name=$1 seconds=$2
+  local name=$1 seconds=$2 mode=${3:-}
   local corpus="build-asan/fuzz/$name"
-  local dict=()
+  local dict=() budget=(-max_total_time="$seconds")
   [[ -n ${fuzz_dict[$name]:-} ]] && dict=(-dict="$root/tests/fuzz/${fuzz_dict[$name]}.dict")
+  if [[ $mode == fixed ]]; then
+    rm -rf "$corpus"
+    budget=(-seed=1 -runs="${fuzz_runs[$name]}" -max_total_time=$((4 * seconds)))
+    echo "sanitize: fuzzing $name, ${fuzz_runs[$name]} inputs" >&2
+  else
+    echo "sanitize: fuzzing $name for ${seconds}s" >&2
+  fi
   mkdir -p "$corpus"
-  echo "sanitize: fuzzing $name for ${seconds}s" >&2
-  (cd build-asan/fuzz && "$root/build-asan/tests/fuzz/kx-fuzz-$name" -max_total_time="$seconds" \
+  (cd build-asan/fuzz && "$root/build-asan/tests/fuzz/kx-fuzz-$name" "${budget[@]}" \
      -timeout="${fuzz_timeout[$name]}" -rss_limit_mb=4096 -max_len="${fuzz_max_len[$name]}" "${dict[@]}" -print_final_stats=1 \
      -artifact_prefix="$name-" "$name" "$root/tests/fuzz/corpus/${fuzz_seeds[$name]}" >"$name.log" 2>&1) \
     || { tail -60 "build-asan/fuzz/$name.log" >&2; return 1; }
@@ -101,7 +114,11 @@ echo "sanitize: address,undefined: hosts" >&2
 xvfb-run -a -s "-screen 0 1280x800x24" build-asan/tests/hosts/juce/kx-tests-hosts --gtest_brief=1 >build-asan/hosts.log 2>&1 \
   || { tail -60 build-asan/hosts.log >&2; status=1; }
 for name in "${fuzz_targets[@]}"; do
-  fuzz "$name" "${KX_FUZZ_SECONDS:-${fuzz_time[$name]}}" || status=1
+  if [[ -n ${KX_FUZZ_SECONDS:-} ]]; then
+    fuzz "$name" "$KX_FUZZ_SECONDS" || status=1
+  else
+    fuzz "$name" "${fuzz_time[$name]}" fixed || status=1
+  fi
 done
 
 configure build-tsan -DKX_SANITIZE=thread

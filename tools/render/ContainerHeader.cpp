@@ -71,6 +71,12 @@ juce::String idText (unsigned char const* b)
     return "'" + s + "'";
 }
 
+// Why a chunk that claims more bytes than the file holds is refused.
+juce::String overrunText (Bytes const& head, juce::uint64 size)
+{
+    return "its " + idText (head.b) + " chunk claims " + juce::String (size) + " bytes, more than the file holds";
+}
+
 juce::String bitsText (int bits) { return juce::String (bits) + (bits == 1 ? " bit" : " bits"); }
 
 // The audio's bytes: from `start` for `claimed` bytes, or to the end of the file when the writer
@@ -352,10 +358,19 @@ void walkAiff (int fd, juce::int64 fileSize, bool aifc, ContainerHeader& h)
         }
 
         if (size > (juce::uint64) (fileSize - body))
+        {
+            // Audio cut short is read as far as it goes; any other chunk that claims more than
+            // the file holds leaves where the next one starts unknown, and libsndfile's AIFF
+            // reader goes looking for one in the bytes that follow.
+            if (! head.is ("SSND"))
+                h.refusal = overrunText (head, size);
             break;
+        }
         at = body + (juce::int64) size + (size & 1);
     }
 
+    if (h.refusal.isNotEmpty())
+        return;
     if (! comm)
         h.refusal = "it has no COMM chunk";
     else if (h.dataStart < 0)
