@@ -65,7 +65,7 @@ UserPresets::UserPresets (juce::File folderToUse, std::vector<ParamSpec> const& 
 juce::File UserPresets::folderFor (juce::String const& relativePath)
 {
     auto const xdg = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    // The base directory specification: a relative XDG_DATA_HOME is to be ignored.
+    // A relative XDG_DATA_HOME counts as unset, as XDG-aware programs treat it.
     auto const base = juce::File::isAbsolutePath (xdg) ? juce::File (xdg)
                                                         : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                                               .getChildFile (".local/share");

@@ -40,8 +40,8 @@
   /* The values of a face and how they move: set by the user, or taken from the host's records.
      hooks: paint() after any change, onChange(id, x), onState(d) after each record. */
   function values(params, hooks) {
-    var v = {}, specs = {}, lastState = 0;
-    params.forEach(function (p) { specs[p.id] = p; v[p.id] = p.def || 0; });
+    var v = {}, declared = {}, lastState = 0;
+    params.forEach(function (p) { declared[p.id] = p; v[p.id] = p.def || 0; });
     v.bypass = 0;
 
     function changed(id, x) {
@@ -50,7 +50,7 @@
     }
 
     function set(id, x, fromHost) {
-      var s = specs[id];
+      var s = declared[id];
       if (s && !s.toggle && !s.choices) x = clamp(x, s.min, s.max);
       if (x === v[id]) return;
       v[id] = x;
@@ -77,7 +77,7 @@
 
     function waiting() { return HOST && now() - lastState > QUIET_MS; }
 
-    return { v: v, specs: specs, set: set, take: take, waiting: waiting };
+    return { v: v, declared: declared, set: set, take: take, waiting: waiting };
   }
 
   function svg(tag, attrs) {
@@ -352,7 +352,7 @@
       meter: meter,
       HOST: HOST,
       waiting: model.waiting,
-      specs: model.specs,
+      declared: model.declared,
       motion: motion
     };
   }

@@ -12,8 +12,8 @@
     var mark = doc.getElementById('presetMark');
     var field = doc.getElementById('presetName');
     var note = doc.getElementById('presetNote');
-    var specs = {};
-    params.forEach(function (p) { specs[p.id] = p; });
+    var declared = {};
+    params.forEach(function (p) { declared[p.id] = p; });
 
     var s = { name: '', modified: false, list: [], note: '', loading: false, book: null };
     var H = face.HOST ? root.KXHost : null;
@@ -106,14 +106,14 @@
 
     if (!H) {
       var T = root.TandrelPresets;
-      s.book = T.book([], specs, storage());
+      s.book = T.book([], declared, storage());
       s.list = s.book.list();
       if (typeof root.fetch === 'function') {
         root.fetch('presets.json').then(function (r) {
           if (!r.ok) throw new Error('presets.json: ' + r.status);
           return r.text();
         }).then(function (text) {
-          s.book = T.book(T.factory(text, specs), specs, storage());
+          s.book = T.book(T.factory(text, declared), declared, storage());
           s.list = s.book.list();
           paintList();
         }).catch(function (e) {

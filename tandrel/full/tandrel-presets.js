@@ -16,13 +16,13 @@
 
   /* The values a preset's settings give over the board's defaults (params: the face's descriptions,
      by id). A choice is its label or its index; an id or value the board does not have is refused. */
-  function valuesOf(settings, specs) {
+  function valuesOf(settings, declared) {
     var v = {};
-    Object.keys(specs).forEach(function (id) { v[id] = specs[id].def || 0; });
+    Object.keys(declared).forEach(function (id) { v[id] = declared[id].def || 0; });
     SWITCHES.forEach(function (id) { if (id in v) v[id] = 0; });
     if (!settings || typeof settings !== 'object' || Array.isArray(settings)) throw new Error('no settings');
     Object.keys(settings).forEach(function (id) {
-      var s = specs[id], x = settings[id];
+      var s = declared[id], x = settings[id];
       if (!s || id === 'bypass') throw new Error('no setting "' + id + '"');
       if (s.choices) {
         var i = typeof x === 'string' ? s.choices.indexOf(x) : x;
@@ -41,7 +41,7 @@
 
   /* The factory presets of a presets.json text: each { name, group, values }. A file that is not
      one, or an entry that breaks the rules, is refused whole with the reason. */
-  function factory(text, specs) {
+  function factory(text, declared) {
     var o = JSON.parse(text), seen = {};
     if (!o || !Array.isArray(o.presets)) throw new Error('presets.json holds no "presets" list');
     return o.presets.map(function (p, i) {
@@ -50,7 +50,7 @@
       if (seen[name]) throw new Error('two presets are named "' + name + '"');
       seen[name] = true;
       try {
-        return { name: name, group: typeof p.group === 'string' ? p.group : '', values: valuesOf(p.settings, specs) };
+        return { name: name, group: typeof p.group === 'string' ? p.group : '', values: valuesOf(p.settings, declared) };
       } catch (e) {
         throw new Error('preset "' + name + '": ' + e.message);
       }
@@ -59,7 +59,7 @@
 
   /* The book of presets: the factory's, and the user's kept in storage (an object of values by
      name). Every operation returns { ok, note } or the values asked for. */
-  function book(presets, specs, storage) {
+  function book(presets, declared, storage) {
     var user = {};
     function factoryNamed(n) {
       for (var i = 0; i < presets.length; i++) if (presets[i].name.toLowerCase() === n.toLowerCase()) return presets[i];
@@ -71,8 +71,8 @@
         // A stored entry is taken only whole: the same rules as a factory preset's settings.
         try {
           var v = {};
-          Object.keys(specs).forEach(function (id) { if (id in kept[n]) v[id] = kept[n][id]; });
-          if (cleanName(n) === n && !factoryNamed(n)) user[n] = valuesOf(v, specs);
+          Object.keys(declared).forEach(function (id) { if (id in kept[n]) v[id] = kept[n][id]; });
+          if (cleanName(n) === n && !factoryNamed(n)) user[n] = valuesOf(v, declared);
         } catch (e) { /* left out */ }
       });
     } catch (e) { user = {}; }
@@ -99,7 +99,7 @@
         if (!name) return { ok: false, note: 'A preset needs a name' };
         if (factoryNamed(name)) return { ok: false, note: TAKEN };
         var copy = {};
-        Object.keys(specs).forEach(function (id) { if (id !== 'bypass') copy[id] = v[id]; });
+        Object.keys(declared).forEach(function (id) { if (id !== 'bypass') copy[id] = v[id]; });
         user[name] = copy;
         keep();
         return { ok: true, name: name };

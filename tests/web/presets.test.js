@@ -8,7 +8,7 @@ const path = require('path');
 const P = require('../../tandrel/full/tandrel-presets.js');
 const { PARAMS } = require('../../tandrel/full/tandrel.js');
 
-const specs = Object.fromEntries(PARAMS.map((p) => [p.id, p]));
+const declared = Object.fromEntries(PARAMS.map((p) => [p.id, p]));
 const fixture = fs.readFileSync(path.join(__dirname, 'fixtures', 'presets.json'), 'utf8');
 
 function memory() {
@@ -22,7 +22,7 @@ test('the face describes all 43 board settings once', () => {
 });
 
 test('a preset starts from the defaults with every effect and the song lock off, choices by label or index', () => {
-  const [clear, tri] = P.factory(fixture, specs);
+  const [clear, tri] = P.factory(fixture, declared);
   assert.equal(clear.values.chOn, 1);
   assert.equal(clear.values.chRate, 0.4);
   assert.equal(clear.values.chMode, 0);
@@ -46,13 +46,13 @@ test('a broken factory file is refused whole, with the reason', () => {
     [one({}, ' padded '), /no proper name/],
     [JSON.stringify({ presets: [{ name: 'A', settings: {} }, { name: 'A', settings: {} }] }), /two presets are named "A"/]
   ];
-  for (const [text, why] of cases) assert.throws(() => P.factory(text, specs), why, text);
+  for (const [text, why] of cases) assert.throws(() => P.factory(text, declared), why, text);
 });
 
 test('user presets: saved beside the factory ones, listed after them by name, kept, deleted', () => {
   const store = memory();
-  const factory = P.factory(fixture, specs);
-  const book = P.book(factory, specs, store);
+  const factory = P.factory(fixture, declared);
+  const book = P.book(factory, declared, store);
   const v = Object.assign({}, factory[0].values, { chMix: 77, bypass: 1 });
   assert.deepEqual(book.save('  Zed   one ', v), { ok: true, name: 'Zed one' });
   assert.equal(book.save('Alpha', v).ok, true);
@@ -63,21 +63,21 @@ test('user presets: saved beside the factory ones, listed after them by name, ke
   assert.equal(book.values('Zed one').chMix, 77);
   assert.equal('bypass' in book.values('Zed one'), false);   // a preset never carries the bypass
 
-  const again = P.book(factory, specs, store);                 // the next visit
+  const again = P.book(factory, declared, store);                 // the next visit
   assert.equal(again.values('Alpha').chMix, 77);
   assert.equal(again.remove('Clear Chorus').ok, false);
   assert.equal(again.remove('Nobody').ok, false);
   assert.equal(again.remove('Alpha').ok, true);
-  assert.equal(P.book(factory, specs, store).values('Alpha'), null);
+  assert.equal(P.book(factory, declared, store).values('Alpha'), null);
 });
 
 test('stored presets that break the rules are left out, the rest kept', () => {
   const store = memory();
   store.setItem('kxpresets.tandrel', JSON.stringify({ Good: { chMix: 20 }, Bad: { chMix: 'loud' }, 'Clear Chorus': { chMix: 1 } }));
-  const book = P.book(P.factory(fixture, specs), specs, store);
+  const book = P.book(P.factory(fixture, declared), declared, store);
   assert.deepEqual(book.list().filter((p) => p.user).map((p) => p.name), ['Good']);
   store.setItem('kxpresets.tandrel', '{broken');
-  assert.equal(P.book([], specs, store).list().length, 0);
+  assert.equal(P.book([], declared, store).list().length, 0);
 });
 
 test('previous and next go round the list; from no preset they start at an end', () => {

@@ -58,11 +58,11 @@ Identity identityOf (Edition edition)
                                     : Identity { "Lumenor Tandrel", "0.3.0", KX_full_LV2_URI };
 }
 
-float hostValueOf (Format format, kx::ParamSpec const& spec, juce::RangedAudioParameter const& own, float plain)
+float hostValueOf (Format format, kx::ParamSpec const& setting, juce::RangedAudioParameter const& own, float plain)
 {
     if (format == Format::vst3)
         return own.convertTo0to1 (plain);
-    return juce::jlimit (0.0f, 1.0f, (plain - spec.min) / (spec.max - spec.min));
+    return juce::jlimit (0.0f, 1.0f, (plain - setting.min) / (setting.max - setting.min));
 }
 
 juce::String bundleOf (Plugin plugin)

@@ -48,7 +48,7 @@ Identity identityOf (Edition edition);
 // own parameter (`own`, from the stand-alone's processor) and its description: a VST3 host gets
 // the plug-in's normalised value, spread as the plug-in spreads it; an LV2 host knows only the
 // port's range and spreads every value evenly across it.
-float hostValueOf (Format format, kx::ParamSpec const& spec, juce::RangedAudioParameter const& own, float plain);
+float hostValueOf (Format format, kx::ParamSpec const& setting, juce::RangedAudioParameter const& own, float plain);
 
 // The bundle under test, and the format's description of the plug-in in it, as a host's scan
 // finds it (empty when the scan found nothing). Message thread.

@@ -101,10 +101,10 @@ TEST_P (Scan, ParametersAreTheStandAlonesOwn)
             EXPECT_EQ (got.getLabel(), want.getLabel());
         }
         EXPECT_EQ (got.getNumSteps(), want.getNumSteps());
-        auto const& spec = reference.description().params[(size_t) i];
-        auto const* own = reference.parameters().getParameter (spec.id);
-        ASSERT_NE (own, nullptr) << spec.id;
-        EXPECT_NEAR (got.getDefaultValue(), hosts::hostValueOf (GetParam().format, spec, *own, spec.defaultValue), 1e-6);
+        auto const& setting = reference.description().params[(size_t) i];
+        auto const* own = reference.parameters().getParameter (setting.id);
+        ASSERT_NE (own, nullptr) << setting.id;
+        EXPECT_NEAR (got.getDefaultValue(), hosts::hostValueOf (GetParam().format, setting, *own, setting.defaultValue), 1e-6);
         EXPECT_EQ (got.isAutomatable(), true);
 
         for (auto v : { 0.0f, 0.13f, 0.5f, 0.87f, 1.0f })

@@ -96,12 +96,12 @@ TEST_P (LiteStateInTheFullEdition, SoundsAsTheLite)
     // rest at their defaults.
     kx::ShellProcessor board (hosts::descriptionOf (Edition::full));
     board.setStateInformation (saved.getData(), (int) saved.getSize());
-    for (auto const& spec : board.description().params)
+    for (auto const& setting : board.description().params)
     {
-        auto const* loaded = board.parameters().getParameter (spec.id);
-        auto const* lites = origin.parameters().getParameter (spec.id);
-        auto const want = lites != nullptr ? lites->convertFrom0to1 (lites->getValue()) : spec.defaultValue;
-        EXPECT_NEAR (loaded->convertFrom0to1 (loaded->getValue()), want, 1e-6 * (spec.max - spec.min)) << spec.id;
+        auto const* loaded = board.parameters().getParameter (setting.id);
+        auto const* lites = origin.parameters().getParameter (setting.id);
+        auto const want = lites != nullptr ? lites->convertFrom0to1 (lites->getValue()) : setting.defaultValue;
+        EXPECT_NEAR (loaded->convertFrom0to1 (loaded->getValue()), want, 1e-6 * (setting.max - setting.min)) << setting.id;
     }
 
     auto const input = hosts::testInput (rate, (int) rate);

@@ -83,7 +83,7 @@ test('every knob: a 180 px drag covers its travel; a typed value sets it, text t
   assert.equal(knobs.length, 30);
   await page.evaluate(() => window.__kxRecord({ p: {} }));   // the host has started: moves are sent
   for (const k of knobs) {
-    await page.evaluate((id) => Tandrel.face.set(id, Tandrel.face.specs[id].min), k.id);
+    await page.evaluate((id) => Tandrel.face.set(id, Tandrel.face.declared[id].min), k.id);
     const c = await h.centre(page, `[data-id=${k.id}] svg`);
     await page.mouse.move(c.x, c.y);
     await page.mouse.down();
