@@ -153,6 +153,24 @@
     ctx.restore();
   }
 
+  /* The methods every face's scene has alike, laid on its prototype as `cached` and `lay` are. */
+
+  /* Whether the next frame comes soon; returned to the frame loop. */
+  function settle(playing, easing) {
+    this.busy = playing || easing;
+    return this.busy;
+  }
+
+  /* One meter moved to the level the frame loop worked out. */
+  function moveMeter(which) { return this.meters.move(which); }
+
+  /* The bypassed scene dimmed: the box drawn again, or the whole. */
+  function dim(ctx, box) {
+    ctx.fillStyle = 'rgba(6,6,10,.35)';
+    if (box) ctx.fillRect(box.x, box.y, box.w, box.h);
+    else ctx.fillRect(0, 0, this.W, this.H);
+  }
+
   /* A scene's grass on a layer of its own (g: ground, W, H, blades), swaying in the breeze and
      more with the sound; top: how far above the meadow's edge a blade can reach, CSS pixels. */
   function paintGrass(ctx, g, sway, t, top) {
@@ -311,6 +329,9 @@
     fit: fit,
     cached: cached,
     lay: lay,
+    settle: settle,
+    moveMeter: moveMeter,
+    dim: dim,
     paintGrass: paintGrass,
     union: union,
     overlap: overlap,

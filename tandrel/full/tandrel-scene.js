@@ -128,6 +128,9 @@
   // Layers of the scene kept for reuse, and laid again in a box.
   Scene.prototype.cached = KXScene.cached;
   Scene.prototype.lay = KXScene.lay;
+  Scene.prototype.settle = KXScene.settle;
+  Scene.prototype.moveMeter = KXScene.moveMeter;
+  Scene.prototype.dim = KXScene.dim;
 
   /* The sky, the hills and the small flowers, warmer with more of the effect; nothing in them moves. */
   function paintBack(ctx, g, W, H, warm, lit) {
@@ -191,7 +194,6 @@
 
   Scene.prototype.playing = function (now) { return this.live.sounding(now, this.preview); };
 
-  Scene.prototype.moveMeter = function (which) { return this.meters.move(which); };
 
   /* Where each flower is at now, and how it moves: its phase carried on from the last report at its
      effect's rate (the rotary at its horn's reported speed). */
@@ -381,19 +383,9 @@
     var sway = motion.sway ? 1.2 + 5 * L : 0;
     this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { KXScene.paintGrass(lc, g, sway, slowAt, GRASS_TOP); }), ground - GRASS_TOP, box);
     this.lay(ctx, this.cached(this.front, lit.join('') + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, lit); }), ground, box);
-    if (byp) {
-      ctx.fillStyle = 'rgba(6,6,10,.35)';
-      if (box) ctx.fillRect(box.x, box.y, box.w, box.h);
-      else ctx.fillRect(0, 0, W, H);
-    }
+    if (byp) this.dim(ctx, box);
     ctx.restore();
     return this.settle(playing, easing);
-  };
-
-  /* Whether the next frame comes soon; returned to the frame loop. */
-  Scene.prototype.settle = function (playing, easing) {
-    this.busy = playing || easing;
-    return this.busy;
   };
 
   var TandrelScene = { Scene: Scene, FLOWERS: FLOWERS, REPORT_KEYS: REPORT_KEYS, build: build };

@@ -289,6 +289,9 @@
   // Layers of the scene kept for reuse, and laid again in a box.
   Scene.prototype.cached = KXScene.cached;
   Scene.prototype.lay = KXScene.lay;
+  Scene.prototype.settle = KXScene.settle;
+  Scene.prototype.moveMeter = KXScene.moveMeter;
+  Scene.prototype.dim = KXScene.dim;
 
   /* The sky, the low sun, the hills and the timber ring: warmer with more of the effect and
      cooler when bypassed; nothing else in them moves. */
@@ -478,20 +481,10 @@
     this.lay(ctx, this.cached(this.grass, String(slowAt), function (lc) { KXScene.paintGrass(lc, g, sway, slowAt, GRASS_TOP); }), ground - GRASS_TOP, box);
     this.lay(ctx, this.cached(this.front, on.join() + '|' + this.fonts, function (lc) { paintFront(lc, g, W, H, on); }), ground, box);
 
-    if (byp) {
-      ctx.fillStyle = 'rgba(6,6,10,.35)';
-      if (box) ctx.fillRect(box.x, box.y, box.w, box.h);
-      else ctx.fillRect(0, 0, W, H);
-    }
+    if (byp) this.dim(ctx, box);
     ctx.restore();
 
     return this.settle(playing, easing);
-  };
-
-  /* Whether the next frame comes soon; returned to the frame loop. */
-  Scene.prototype.settle = function (playing, easing) {
-    this.busy = playing || easing;
-    return this.busy;
   };
 
   /* The light and the meters' levels at now: the peaks taken in since, and the fall since the last
@@ -510,7 +503,6 @@
   };
 
   /* Moves the input or output meter to its level, when it would show a difference. */
-  Scene.prototype.moveMeter = function (which) { return this.meters.move(which); };
 
   /* The envelope of a motion too fast to draw: a soft band of the flower's colour between the
      radii it swings between, whose strength follows the depth. */
